@@ -1,0 +1,35 @@
+// Failures travel as values. An Error carries the text the user will see and,
+// when it rests on a system call, that call's errno, so that callers can test
+// the condition (for instance "no such file") after context has been added.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace divuroz {
+
+struct Error {
+    std::string message;
+    int code = 0;        // errno behind this failure, 0 when there is none
+    bool fatal = false;  // ends the process with status 2 and no error line
+
+    // A failure of the tool's own, with no system condition behind it.
+    static Error plain(std::string message) { return Error{std::move(message), 0, false}; }
+
+    // "context: reason", where reason is the system's text for code.
+    static Error system(std::string_view context, int code);
+};
+
+template <class T = void>
+using Result = std::expected<T, Error>;
+
+inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
+inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error::plain(std::move(message))); }
+
+// The system's text for an errno value, with its first letter in lower case
+// ("no such file or directory").
+std::string systemReason(int code);
+
+}  // namespace divuroz

@@ -1,0 +1,269 @@
+#include "keys.hpp"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/io.hpp"
+#include "platform/random.hpp"
+#include "platform/secure.hpp"
+#include "platform/x25519.hpp"
+
+namespace divuroz {
+
+namespace {
+
+constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char hexDigits[] = "0123456789abcdef";
+
+// Value of a base64 alphabet character, or -1.
+constexpr int base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Value of a hexadecimal digit in either case, or -1.
+constexpr int hexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+Error invalidByte(unsigned char c) {
+    static constexpr char upper[] = "0123456789ABCDEF";
+    std::string message = "invalid key: invalid byte: U+00";
+    message += upper[c >> 4];
+    message += upper[c & 0xF];
+    if (c >= 0x20 && c < 0x7F) {
+        message += " '";
+        message += static_cast<char>(c);
+        message += '\'';
+    }
+    return Error::plain(std::move(message));
+}
+
+bool isUnicodeSpace(char32_t c) {
+    switch (c) {
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+        case 0x85: case 0xA0: case 0x1680:
+        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+// Decodes one UTF-8 sequence at the start of `text`. Returns its length, or
+// 0 when the bytes there are not valid UTF-8 (overlong forms, surrogates and
+// values above U+10FFFF included).
+std::size_t decodeUtf8(std::string_view text, char32_t& out) {
+    if (text.empty()) return 0;
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = b(0);
+    if (lead < 0x80) {
+        out = lead;
+        return 1;
+    }
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    if (b(1) < low || b(1) > high) return 0;
+    char32_t value = lead & (0xFF >> (length + 1));
+    value = (value << 6) | (b(1) & 0x3F);
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (b(i) & 0x3F);
+    }
+    out = value;
+    return length;
+}
+
+}  // namespace
+
+Key25519::~Key25519() { secureWipe(bytes.data(), bytes.size()); }
+
+bool Key25519::isZero() const {
+    std::uint8_t any = 0;
+    for (auto b : bytes) any |= b;
+    return any == 0;
+}
+
+void encodeKeyText(const Key25519& key, char out[keyTextSize]) {
+    const auto& k = key.bytes;
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < 30; i += 3) {
+        std::uint32_t group = (std::uint32_t{k[i]} << 16) | (std::uint32_t{k[i + 1]} << 8) | k[i + 2];
+        out[o++] = base64Alphabet[(group >> 18) & 0x3F];
+        out[o++] = base64Alphabet[(group >> 12) & 0x3F];
+        out[o++] = base64Alphabet[(group >> 6) & 0x3F];
+        out[o++] = base64Alphabet[group & 0x3F];
+    }
+    std::uint32_t tail = (std::uint32_t{k[30]} << 8) | k[31];
+    out[o++] = base64Alphabet[(tail >> 10) & 0x3F];
+    out[o++] = base64Alphabet[(tail >> 4) & 0x3F];
+    out[o++] = base64Alphabet[(tail << 2) & 0x3C];
+    out[o] = '=';
+}
+
+Result<Key25519> decodeKeyText(std::string_view text) {
+    // Collect the 43 sextets, skipping CR and LF wherever they stand.
+    std::uint8_t sextets[43];
+    WipeOnExit wipeSextets(sextets, sizeof sextets);
+    std::size_t count = 0;
+    bool padded = false;
+    for (unsigned char c : text) {
+        if (c == '\r' || c == '\n') continue;
+        if (padded) return fail("invalid key text: data after padding");
+        if (c == '=') {
+            if (count != 43) return fail("invalid key text: wrong length");
+            padded = true;
+            continue;
+        }
+        int value = base64Value(c);
+        if (value < 0) return fail("invalid key text: illegal character");
+        if (count == 43) return fail("invalid key text: wrong length");
+        sextets[count++] = static_cast<std::uint8_t>(value);
+    }
+    if (!padded) return fail("invalid key text: wrong length");
+    Key25519 key;
+    auto& k = key.bytes;
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < 40; i += 4) {
+        std::uint32_t group = (std::uint32_t{sextets[i]} << 18) | (std::uint32_t{sextets[i + 1]} << 12) |
+                              (std::uint32_t{sextets[i + 2]} << 6) | sextets[i + 3];
+        k[o++] = static_cast<std::uint8_t>(group >> 16);
+        k[o++] = static_cast<std::uint8_t>(group >> 8);
+        k[o++] = static_cast<std::uint8_t>(group);
+    }
+    // The last three sextets carry 16 bits; the two lowest bits of the third
+    // one are ignored.
+    std::uint32_t tail = (std::uint32_t{sextets[40]} << 10) | (std::uint32_t{sextets[41]} << 4) | (sextets[42] >> 2);
+    k[30] = static_cast<std::uint8_t>(tail >> 8);
+    k[31] = static_cast<std::uint8_t>(tail);
+    return key;
+}
+
+void encodeKeyWire(const Key25519& key, char out[keyWireSize]) {
+    for (std::size_t i = 0; i < 32; ++i) {
+        out[2 * i] = hexDigits[key.bytes[i] >> 4];
+        out[2 * i + 1] = hexDigits[key.bytes[i] & 0xF];
+    }
+}
+
+Result<Key25519> decodeKeyWire(std::string_view text) {
+    const std::size_t pairs = text.size() / 2;
+    Key25519 key;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const auto high = static_cast<unsigned char>(text[2 * i]);
+        const auto low = static_cast<unsigned char>(text[2 * i + 1]);
+        int h = hexValue(high);
+        if (h < 0) return fail(invalidByte(high));
+        int l = hexValue(low);
+        if (l < 0) return fail(invalidByte(low));
+        if (i < 32) key.bytes[i] = static_cast<std::uint8_t>((h << 4) | l);
+    }
+    if (text.size() % 2 != 0) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (hexValue(last) < 0) return fail(invalidByte(last));
+        return fail("invalid key: odd length hex string");
+    }
+    if (pairs != 32) return fail("invalid key: incorrect key size: " + std::to_string(pairs));
+    return key;
+}
+
+Result<Key25519> randomPrivateKey() {
+    Key25519 key;
+    if (auto filled = fillRandom(key.bytes.data(), key.bytes.size()); !filled) return fail(filled.error());
+    key.bytes[0] &= 0xF8;
+    key.bytes[31] = static_cast<std::uint8_t>((key.bytes[31] & 0x7F) | 0x40);
+    return key;
+}
+
+Key25519 derivePublicKey(const Key25519& privateKey) {
+    Key25519 publicKey;
+    x25519Base(publicKey.bytes.data(), privateKey.bytes.data());
+    return publicKey;
+}
+
+std::string_view trimSpace(std::string_view text) {
+    // Leading: ASCII white space byte by byte, other characters only where
+    // they decode as valid UTF-8.
+    while (!text.empty()) {
+        char32_t c;
+        std::size_t length = decodeUtf8(text, c);
+        if (length == 0 || !isUnicodeSpace(c)) break;
+        text.remove_prefix(length);
+    }
+    // Trailing: find where the last character starts (at most three
+    // continuation bytes back) and require it to decode to the very end.
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        const std::size_t limit = text.size() >= 4 ? text.size() - 4 : 0;
+        while (start > limit && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        char32_t c;
+        std::size_t length = decodeUtf8(text.substr(start), c);
+        if (length == 0 || start + length != text.size() || !isUnicodeSpace(c)) break;
+        text.remove_suffix(length);
+    }
+    return text;
+}
+
+Result<Key25519> readPrivateKey(InputStream stream) {
+    // 65 bytes: the 44-byte text form leaves room for surrounding white space,
+    // and nothing past the 65th byte is ever requested from the stream.
+    constexpr std::size_t limit = 65;
+    char buffer[limit];
+    WipeOnExit wipeBuffer(buffer, sizeof buffer);
+    std::size_t filled = 0;
+    while (filled < limit) {
+        auto got = readSome(stream.fd, buffer + filled, limit - filled, stream.name);
+        if (!got) return fail(got.error());
+        if (*got == 0) break;
+        filled += *got;
+    }
+    auto key = decodeKeyText(trimSpace(std::string_view(buffer, filled)));
+    if (!key || key->isZero()) return fail("invalid private key");
+    return key;
+}
+
+namespace {
+Result<> writeKeyLine(const Key25519& key) {
+    char line[keyTextSize + 1];
+    WipeOnExit wipeLine(line, sizeof line);
+    encodeKeyText(key, line);
+    line[keyTextSize] = '\n';
+    return writeAll(STDOUT_FILENO, line, sizeof line, "/dev/stdout");
+}
+}  // namespace
+
+Result<> genkey() {
+    auto key = randomPrivateKey();
+    if (!key) return fail(key.error());
+    return writeKeyLine(*key);
+}
+
+Result<> pubkey() {
+    auto privateKey = readPrivateKey({STDIN_FILENO, "/dev/stdin"});
+    if (!privateKey) return fail(privateKey.error());
+    return writeKeyLine(derivePublicKey(*privateKey));
+}
+
+}  // namespace divuroz

@@ -1,0 +1,34 @@
+#include "platform/random.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
+
+namespace divuroz {
+
+Result<> fillRandom(void* buffer, std::size_t size) {
+#if defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__)
+    arc4random_buf(buffer, size);  // cannot fail
+    return {};
+#else
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (size > 0) {
+        ssize_t got = ::getrandom(out, size, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Error error = Error::system("reading random data failed", errno);
+            error.fatal = true;
+            return fail(std::move(error));
+        }
+        out += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return {};
+#endif
+}
+
+}  // namespace divuroz

@@ -1,0 +1,246 @@
+#include "keys.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+using namespace divuroz;
+
+namespace {
+
+Key25519 fromWire(std::string_view hex) {
+    auto key = decodeKeyWire(hex);
+    EXPECT_TRUE(key.has_value()) << hex;
+    return key.value_or(Key25519{});
+}
+
+std::string textOf(const Key25519& key) {
+    char out[keyTextSize];
+    encodeKeyText(key, out);
+    return std::string(out, sizeof out);
+}
+
+std::string wireOf(const Key25519& key) {
+    char out[keyWireSize];
+    encodeKeyWire(key, out);
+    return std::string(out, sizeof out);
+}
+
+// Feeds `input` to readPrivateKey through a pipe; the rest of the pipe is left
+// for the caller to inspect.
+struct PipeInput {
+    int fds[2];
+    explicit PipeInput(std::string_view input) {
+        EXPECT_EQ(::pipe(fds), 0);
+        EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        ::close(fds[1]);
+    }
+    ~PipeInput() { ::close(fds[0]); }
+    Result<Key25519> read() { return readPrivateKey({fds[0], "test-pipe"}); }
+};
+
+constexpr std::string_view aliceText = "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=";
+
+}  // namespace
+
+TEST(KeyDerivation, Rfc7748Vectors) {
+    struct Vector {
+        std::string_view privateKey, publicKey;
+    } vectors[] = {
+        {"77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a",
+         "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"},
+        {"5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb",
+         "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"},
+    };
+    for (const auto& v : vectors) {
+        Key25519 privateKey = fromWire(v.privateKey);
+        // Through the text form, as a user would feed it.
+        auto decoded = decodeKeyText(textOf(privateKey));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(textOf(derivePublicKey(*decoded)), textOf(fromWire(v.publicKey)));
+    }
+}
+
+TEST(KeyDerivation, ClampingBitsDoNotMatter) {
+    Key25519 clamped = fromWire("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+    clamped.bytes[0] &= 0xF8;
+    clamped.bytes[31] = (clamped.bytes[31] & 0x7F) | 0x40;
+    Key25519 unclamped = clamped;
+    unclamped.bytes[0] |= 0x07;
+    unclamped.bytes[31] = (unclamped.bytes[31] | 0x80) & ~0x40;
+    Key25519 before = unclamped;
+    EXPECT_EQ(derivePublicKey(unclamped), derivePublicKey(clamped));
+    EXPECT_EQ(unclamped, before);  // the caller's key is not clamped
+}
+
+TEST(KeyGeneration, ClampedAndFresh) {
+    auto a = randomPrivateKey();
+    auto b = randomPrivateKey();
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    for (const auto& key : {*a, *b}) {
+        EXPECT_EQ(key.bytes[0] & 0x07, 0);
+        EXPECT_EQ(key.bytes[31] & 0xC0, 0x40);
+        std::string text = textOf(key);
+        EXPECT_EQ(text.back(), '=');
+        EXPECT_NE(std::string_view("AEIMQUYcgkosw048").find(text[42]), std::string_view::npos) << text;
+    }
+}
+
+TEST(KeyText, EncodesStandardBase64) {
+    Key25519 zero;
+    EXPECT_EQ(textOf(zero), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+    Key25519 ones;
+    ones.bytes.fill(0xFF);
+    EXPECT_EQ(textOf(ones), "//////////////////////////////////////////8=");
+    EXPECT_EQ(textOf(fromWire("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a")), aliceText);
+}
+
+TEST(KeyText, DecodeAcceptsAndRejects) {
+    const std::string text(aliceText);
+    struct Case {
+        std::string input;
+        bool ok;
+    } cases[] = {
+        {text, true},
+        {text + "\n", true},
+        {"\r\n" + text.substr(0, 10) + "\n" + text.substr(10) + "\r", true},
+        {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", true},  // all-zero is a value here
+        {text + " ", false},
+        {" " + text, false},
+        {"\t" + text, false},
+        {text.substr(0, 43), false},                 // no "="
+        {text + "=", false},                         // second "="
+        {text + "A", false},                         // data after "="
+        {text.substr(0, 42) + "=", false},           // 42 characters
+        {text.substr(0, 43) + "A=", false},          // 44 characters
+        {"dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LC==", false},  // 31 bytes
+        {"dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCoA", false},
+        {"dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LC-=", false},
+        {"dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LC_=", false},
+        {"dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LC\xC3=", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        auto key = decodeKeyText(c.input);
+        EXPECT_EQ(key.has_value(), c.ok) << '"' << c.input << '"';
+        if (c.ok && c.input.find('A') != 0) {
+            EXPECT_EQ(textOf(*key), text);
+        }
+    }
+}
+
+TEST(KeyText, LowBitsOfLastCharacterIgnored) {
+    const std::string text(aliceText);  // 43rd character 'o'
+    for (char variant : {'o', 'p', 'q', 'r'}) {
+        std::string other = text;
+        other[42] = variant;
+        auto key = decodeKeyText(other);
+        ASSERT_TRUE(key) << other;
+        EXPECT_EQ(textOf(*key), text);
+    }
+}
+
+TEST(KeyWire, RoundTripAndCase) {
+    const std::string wire = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+    Key25519 key = fromWire(wire);
+    EXPECT_EQ(key.bytes[0], 0x77);
+    EXPECT_EQ(wireOf(key), wire);
+    std::string upper = wire;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(fromWire(upper), key);
+}
+
+TEST(KeyWire, FailuresInOrder) {
+    const std::string wire = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+    struct Case {
+        std::string input, message;
+    } cases[] = {
+        {"", "invalid key: incorrect key size: 0"},
+        {wire.substr(0, 62), "invalid key: incorrect key size: 31"},
+        {wire + "00", "invalid key: incorrect key size: 33"},
+        {wire.substr(0, 63), "invalid key: odd length hex string"},
+        {wire + "0", "invalid key: odd length hex string"},
+        {wire + "g", "invalid key: invalid byte: U+0067 'g'"},
+        {"0g" + wire.substr(2), "invalid key: invalid byte: U+0067 'g'"},
+        {"x0" + wire.substr(3), "invalid key: invalid byte: U+0078 'x'"},  // before the odd count
+        {" " + wire.substr(1), "invalid key: invalid byte: U+0020 ' '"},
+        {"\n" + wire.substr(1), "invalid key: invalid byte: U+000A"},
+        {"\xff" + wire.substr(1), "invalid key: invalid byte: U+00FF"},
+    };
+    for (const auto& c : cases) {
+        auto key = decodeKeyWire(c.input);
+        ASSERT_FALSE(key) << c.input;
+        EXPECT_EQ(key.error().message, c.message) << c.input;
+    }
+}
+
+TEST(ReadPrivateKey, AcceptsWhiteSpaceAroundTheText) {
+    const std::string text(aliceText);
+    const std::string cases[] = {
+        text,
+        text + "\n",
+        text + "\r\n",
+        " \t\v\f\r\n" + text + "\n\t ",
+        text.substr(0, 20) + "\n" + text.substr(20) + "\n",
+        "\xC2\xA0" + text + "\xC2\xA0",          // U+00A0
+        "\xE3\x80\x80" + text + "\xE3\x80\x80",  // U+3000
+        "\xE2\x80\x8A" + text + "\xE2\x80\xA8",  // U+200A, U+2028
+        "\xC2\x85" + text,                       // U+0085
+        std::string(21, ' ') + text,             // 65 bytes in all
+        text + "\n" + std::string(20, ' ') + "trailing bytes are never read",
+    };
+    for (const auto& input : cases) {
+        PipeInput pipe(input);
+        auto key = pipe.read();
+        ASSERT_TRUE(key) << '"' << input << '"' << key.error().message;
+        EXPECT_EQ(textOf(*key), text);
+    }
+}
+
+TEST(ReadPrivateKey, InvalidContent) {
+    const std::string text(aliceText);
+    const std::string cases[] = {
+        "",
+        " \n\t",
+        std::string(22, ' ') + text,  // the "=" lies past the 65th byte
+        text.substr(0, 20) + " " + text.substr(20),
+        text.substr(0, 20) + "\t" + text.substr(20),
+        text.substr(0, 43),
+        "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LC-=",
+        "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LC==",
+        "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a",
+        "\xEF\xBB\xBF" + text,   // byte order mark is not white space
+        "\xC2" + text,           // invalid UTF-8 is not white space
+        text + "\xA0",           // a lone continuation byte neither
+        "\xC0\xA0" + text,       // overlong form of a space
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",  // all-zero key
+    };
+    for (const auto& input : cases) {
+        PipeInput pipe(input);
+        auto key = pipe.read();
+        ASSERT_FALSE(key) << '"' << input << '"';
+        EXPECT_EQ(key.error().message, "invalid private key") << '"' << input << '"';
+    }
+}
+
+TEST(ReadPrivateKey, StopsAtSixtyFiveBytes) {
+    const std::string text(aliceText);
+    PipeInput pipe(text + "\n" + std::string(20, ' ') + "REST");
+    ASSERT_TRUE(pipe.read());
+    char rest[8];
+    EXPECT_EQ(::read(pipe.fds[0], rest, sizeof rest), 4);
+    EXPECT_EQ(std::string_view(rest, 4), "REST");
+}
+
+TEST(ReadPrivateKey, ReadFailurePassesThrough) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto key = readPrivateKey({fds[1], "/dev/stdin"});  // write end: reading fails
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_FALSE(key);
+    EXPECT_EQ(key.error().message, "read /dev/stdin: bad file descriptor");
+    EXPECT_EQ(key.error().code, EBADF);
+}

@@ -1,0 +1,59 @@
+// IP addresses, UDP endpoints and networks: parsing, name resolution and the
+// exact text forms that the configuration protocol carries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+
+namespace divuroz {
+
+struct IpAddress {
+    std::array<std::uint8_t, 16> bytes{};  // the first `size` bytes are used
+    std::uint8_t size = 0;                 // 0: no address, 4: IPv4, 16: IPv6
+
+    // IPv4, or IPv6 in IPv4-mapped form (::ffff:a.b.c.d).
+    bool isIPv4() const;
+    friend bool operator==(const IpAddress&, const IpAddress&) = default;
+};
+
+struct UdpEndpoint {
+    IpAddress address;       // size 0 when the host part was empty
+    std::uint16_t port = 0;
+    std::string zone;        // only for an IPv6 literal written with "%zone"
+    friend bool operator==(const UdpEndpoint&, const UdpEndpoint&) = default;
+};
+
+struct Network {
+    IpAddress address;       // 4 or 16 bytes, every bit after the prefix cleared
+    std::uint8_t prefixLength = 0;
+    friend bool operator==(const Network&, const Network&) = default;
+};
+
+struct HostPort {
+    std::string_view host;  // brackets removed
+    std::string_view port;
+};
+
+// Splits "host:port" or "[host]:port" at the last colon. Failures read
+// "address TEXT: missing port in address" and the like.
+Result<HostPort> splitHostPort(std::string_view text);
+
+// Resolves a host-and-port text to one UDP address. Names go through the
+// system's resolver; literals never do.
+Result<UdpEndpoint> resolveEndpoint(std::string_view text);
+
+// Parses "address/length" (CIDR) and clears the host bits. Failure:
+// "invalid CIDR address: TEXT".
+Result<Network> parseNetwork(std::string_view text);
+
+// Text forms written into the set request.
+std::string formatIPv4(const std::uint8_t* bytes);   // 4 bytes, dotted decimal
+std::string formatIPv6(const std::uint8_t* bytes);   // 16 bytes, RFC 5952 compressed
+std::string formatEndpoint(const UdpEndpoint& endpoint);
+std::string formatNetwork(const Network& network);
+
+}  // namespace divuroz

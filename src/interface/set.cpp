@@ -1,9 +1,112 @@
+#include "interface/set.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
 #include "interface/interface.hpp"
+#include "interface/lookup.hpp"
+#include "platform/fd.hpp"
+#include "platform/unix_socket.hpp"
 
 namespace divuroz {
 
-Result<> setPeer(std::string_view, std::string_view, std::string_view, std::string_view, std::string_view) {
-    return fail("unsupported operation");
+namespace {
+
+constexpr std::chrono::seconds keepaliveInterval{25};
+
+// Tag naming the configuration client in the errors that it composes.
+constexpr std::string_view clientTag = "uapi";
+
+class RequestWriter {
+public:
+    explicit RequestWriter(SecretBuffer& buffer) : buffer_(buffer) {}
+    RequestWriter& operator<<(std::string_view text) {
+        std::memcpy(buffer_.data() + used_, text.data(), text.size());
+        used_ += text.size();
+        return *this;
+    }
+    std::size_t used() const { return used_; }
+
+private:
+    SecretBuffer& buffer_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+SecretBuffer buildSetRequest(const Key25519& privateKey, const Key25519& gatewayKey,
+                             const UdpEndpoint& endpoint, const Network& allowedNetwork) {
+    KeyWire privateWire, gatewayWire;
+    WipeOnExit wipePrivate(privateWire.data(), privateWire.size());
+    encodeKeyWire(privateKey, privateWire.data());
+    encodeKeyWire(gatewayKey, gatewayWire.data());
+    const std::string endpointText = formatEndpoint(endpoint);
+    const std::string networkText = formatNetwork(allowedNetwork);
+    const std::string keepalive =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(keepaliveInterval).count());
+
+    const std::string_view lines[] = {
+        "set=1\n",
+        "private_key=", {privateWire.data(), privateWire.size()}, "\n",
+        "replace_peers=true\n",
+        "public_key=", {gatewayWire.data(), gatewayWire.size()}, "\n",
+        "endpoint=", endpointText, "\n",
+        "persistent_keepalive_interval=", keepalive, "\n",
+        "replace_allowed_ips=true\n",
+        "allowed_ip=", networkText, "\n",
+        "\n",
+    };
+    std::size_t size = 0;
+    for (auto piece : lines) size += piece.size();
+    SecretBuffer request(size);
+    RequestWriter writer(request);
+    for (auto piece : lines) writer << piece;
+    return request;
+}
+
+Result<> configureInterface(std::string_view interfaceName, SecretBuffer& request) {
+    auto socketPath = findSocket(interfaceName);
+    if (!socketPath) return fail(std::move(socketPath.error()));
+    auto connection = connectUnix(*socketPath);
+    if (!connection) return fail(std::move(connection.error()));
+
+    auto sent = sendAll(connection->get(), request.data(), request.size(), *socketPath);
+    request.wipe();
+    if (!sent) return sent;
+
+    // One read: the reply is judged on whatever its first piece holds.
+    char reply[32];
+    auto got = receive(connection->get(), reply, sizeof reply, *socketPath);
+    if (!got) return fail(std::move(got.error()));
+    if (*got == 0) return fail("EOF");
+    const std::string_view answer = trimSpace(std::string_view(reply, *got));
+    if (answer != "errno=0") return fail("read: " + std::string(clientTag) + ": " + std::string(answer));
+    return {};
+}
+
+Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath,
+                 std::string_view gatewayKeyText, std::string_view endpointText,
+                 std::string_view allowedNetworkText) {
+    // The key file is opened first and closed last, after the connection.
+    const std::string path(keyFilePath);
+    UniqueFd keyFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!keyFile) return fail(Error::system("open " + path, errno));
+
+    auto privateKey = readPrivateKey({keyFile.get(), path});
+    if (!privateKey) return fail(std::move(privateKey.error()));
+    auto gatewayKey = decodeKeyText(gatewayKeyText);
+    if (!gatewayKey) return fail("invalid gateway key");
+    auto endpoint = resolveEndpoint(endpointText);
+    if (!endpoint) return fail(std::move(endpoint.error()));
+    auto allowedNetwork = parseNetwork(allowedNetworkText);
+    if (!allowedNetwork) return fail(std::move(allowedNetwork.error()));
+
+    SecretBuffer request = buildSetRequest(*privateKey, *gatewayKey, *endpoint, *allowedNetwork);
+    return applyNotFoundRule(configureInterface(interfaceName, request));
 }
 
 }  // namespace divuroz

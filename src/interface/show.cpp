@@ -1,7 +1,13 @@
+#include "interface/get.hpp"
 #include "interface/interface.hpp"
+#include "interface/lookup.hpp"
 
 namespace divuroz {
 
-Result<> show(std::string_view) { return fail("unsupported operation"); }
+Result<> show(std::string_view interfaceName) {
+    auto socketPath = findSocket(interfaceName);
+    if (!socketPath) return applyNotFoundRule(fail(std::move(socketPath.error())));
+    return applyNotFoundRule(queryInterface(*socketPath));
+}
 
 }  // namespace divuroz

@@ -25,3 +25,30 @@ private:
 };
 
 }  // namespace divuroz
+
+#include <memory>
+
+namespace divuroz {
+
+// A heap buffer for secrets, wiped before it is freed. It never grows, so no
+// copy of its bytes is left behind in freed memory.
+class SecretBuffer {
+public:
+    explicit SecretBuffer(std::size_t size) : data_(std::make_unique<char[]>(size)), size_(size) {}
+    SecretBuffer(SecretBuffer&&) noexcept = default;
+    SecretBuffer& operator=(SecretBuffer&&) = delete;
+    ~SecretBuffer() { wipe(); }
+
+    char* data() { return data_.get(); }
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    void wipe() {
+        if (data_) secureWipe(data_.get(), size_);
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_;
+};
+
+}  // namespace divuroz

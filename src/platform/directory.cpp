@@ -1,0 +1,51 @@
+#include "platform/directory.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace divuroz {
+
+namespace {
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+}  // namespace
+
+Result<std::vector<DirectoryEntry>> listDirectory(const char* path) {
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(path));  // close-on-exec on Linux and macOS
+    if (!dir) return fail(Error::system(std::string("open ") + path, errno));
+
+    std::vector<DirectoryEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) return fail(Error::system(std::string("readdirent ") + path, errno));
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+
+        bool isSocket;
+        if (entry->d_type != DT_UNKNOWN) {
+            isSocket = entry->d_type == DT_SOCK;
+        } else {
+            // Some file systems report no type: ask for the entry itself.
+            struct stat st;
+            if (::fstatat(::dirfd(dir.get()), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;
+                return fail(Error::system(std::string("lstat ") + path + "/" + name, errno));
+            }
+            isSocket = S_ISSOCK(st.st_mode);
+        }
+        entries.push_back({name, isSocket});
+    }
+    return entries;
+}
+
+}  // namespace divuroz

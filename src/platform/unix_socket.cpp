@@ -1,0 +1,83 @@
+#include "platform/unix_socket.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace divuroz {
+
+namespace {
+
+Error socketFailure(std::string_view operation, std::string_view path, int code) {
+    std::string context(operation);
+    context += " unix ";
+    context += path;
+    return Error::system(context, code);
+}
+
+#if defined(MSG_NOSIGNAL)
+constexpr int sendFlags = MSG_NOSIGNAL;
+#else
+constexpr int sendFlags = 0;  // SO_NOSIGPIPE is set on the socket instead
+#endif
+
+}  // namespace
+
+Result<UniqueFd> connectUnix(std::string_view path) {
+    auto dialFailure = [&](int code) {
+        std::string context = "dial unix ";
+        context += path;
+        context += ": connect";
+        return fail(Error::system(context, code));
+    };
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // sun_path is 104 bytes on macOS and 108 on Linux, NUL included.
+    if (path.size() >= sizeof address.sun_path) return dialFailure(ENAMETOOLONG);
+    std::memcpy(address.sun_path, path.data(), path.size());
+
+#if defined(SOCK_CLOEXEC)
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+#else
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+    if (fd) ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
+#endif
+    if (!fd) return dialFailure(errno);
+#if defined(SO_NOSIGPIPE)
+    int on = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return dialFailure(errno);
+    return fd;
+}
+
+Result<> sendAll(int fd, const void* data, std::size_t size, std::string_view path) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t sent = ::send(fd, bytes, size, sendFlags);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return fail(socketFailure("write", path, errno));
+        }
+        bytes += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return {};
+}
+
+Result<std::size_t> receive(int fd, void* buffer, std::size_t size, std::string_view path) {
+    for (;;) {
+        ssize_t got = ::recv(fd, buffer, size, 0);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return fail(socketFailure("read", path, errno));
+    }
+}
+
+}  // namespace divuroz

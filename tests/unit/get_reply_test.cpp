@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interface/get.hpp"
+#include "interface/lookup.hpp"
+
+using namespace divuroz;
+
+namespace {
+
+// Hands out the given pieces one read at a time, then the end of the data or
+// a read failure.
+class PieceSource final : public ByteSource {
+public:
+    explicit PieceSource(std::vector<std::string> pieces, bool failAtEnd = false)
+        : pieces_(std::move(pieces)), failAtEnd_(failAtEnd) {}
+    Result<std::size_t> read(char* buffer, std::size_t size) override {
+        ++reads;
+        if (index_ == pieces_.size()) {
+            if (failAtEnd_) return fail(Error::system("read unix test", ECONNRESET));
+            return std::size_t{0};
+        }
+        std::string& piece = pieces_[index_];
+        std::size_t n = std::min(size, piece.size() - offset_);
+        piece.copy(buffer, n, offset_);
+        offset_ += n;
+        if (offset_ == piece.size()) {
+            ++index_;
+            offset_ = 0;
+        }
+        return n;
+    }
+    int reads = 0;
+
+private:
+    std::vector<std::string> pieces_;
+    std::size_t index_ = 0, offset_ = 0;
+    bool failAtEnd_;
+};
+
+std::string outcome(std::vector<std::string> pieces, bool failAtEnd = false) {
+    PieceSource source(std::move(pieces), failAtEnd);
+    auto result = parseGetReply(source);
+    return result ? "ok" : result.error().message;
+}
+
+std::string outcome(std::string reply) { return outcome(std::vector<std::string>{std::move(reply)}); }
+
+const std::string key(64, 'a');
+const std::string upperKey(64, 'F');
+const std::string peer = "public_key=" + key + "\n";
+
+}  // namespace
+
+TEST(GetReply, Outcomes) {
+    struct Case {
+        std::string reply, expected;
+    } cases[] = {
+        {"", "ok"},
+        {"\n", "ok"},
+        {"errno=0\n\n", "ok"},
+        {"errno=0", "ok"},
+        {"errno=+0\nerrno=-0\nerrno=00\n\n", "ok"},
+        {"listen_port=51820\n\n", "ok"},
+        {"errno=5\n\n", "read: uapi: errno=5"},
+        {"errno=-1\n\n", "read: uapi: errno=-1"},
+        {"errno=+7\n\n", "read: uapi: errno=7"},
+        {"errno=x\n\n", "invalid integer \"x\": invalid syntax"},
+        {"errno =5\n\n", "ok"},  // key "errno " is not recognised
+        {"errno = 5\n\n", "ok"},
+        {"=\n\n", "ok"},
+        {"errno=0\r\n\r\n", "ok"},
+        {"errno=0\r\r\n\n", "invalid integer \"0\\r\": invalid syntax"},
+        {"errno=0\nno equals sign\n\n", "malformed reply line \"no equals sign\""},
+        {"errno=0\na=b=c\n\n", "malformed reply line \"a=b=c\""},
+        {"errno=5\nbad\n\n", "malformed reply line \"bad\""},  // malformed beats recorded
+        {"listen_port=abc\nerrno=5\n\n", "invalid integer \"abc\": invalid syntax"},  // first wins
+        {"errno=0\n\ngarbage after the end\n", "ok"},
+        {"unknown_key=whatever\n\n", "ok"},
+        // Integer range.
+        {peer + "tx_bytes=9223372036854775807\n", "ok"},
+        {peer + "tx_bytes=9223372036854775808\n", "invalid integer \"9223372036854775808\": value out of range"},
+        {peer + "rx_bytes=-9223372036854775808\n", "ok"},
+        {peer + "rx_bytes=-9223372036854775809\n", "invalid integer \"-9223372036854775809\": value out of range"},
+        {peer + "rx_bytes=-5\n", "ok"},
+        {"listen_port=99999\n", "ok"},
+        {"fwmark=\n", "invalid integer \"\": invalid syntax"},
+        {"fwmark=+\n", "invalid integer \"+\": invalid syntax"},
+        {"fwmark= 1\n", "invalid integer \" 1\": invalid syntax"},
+        {"fwmark=0x10\n", "invalid integer \"0x10\": invalid syntax"},
+        // Keys in wire form.
+        {"private_key=" + upperKey + "\n\n", "ok"},
+        {"private_key=" + key.substr(0, 63) + "\n", "invalid key: odd length hex string"},
+        {"private_key=" + key.substr(0, 62) + "\n", "invalid key: incorrect key size: 31"},
+        {"private_key=\n", "invalid key: incorrect key size: 0"},
+        {"public_key=zz\n", "invalid key: invalid byte: U+007A 'z'"},
+        {peer + "preshared_key=" + key.substr(1) + "\n", "invalid key: odd length hex string"},
+        // Levels: interface keys are ignored at peer level and the reverse.
+        {peer + "private_key=bad\n", "ok"},
+        {peer + "listen_port=bad\n", "ok"},
+        {"endpoint=no-port\n", "ok"},
+        {"allowed_ip=bad\n", "ok"},
+        {"public_key=xy\nendpoint=no-port\n", "invalid key: invalid byte: U+0078 'x'"},
+        {peer + "endpoint=no-port\n", "address no-port: missing port in address"},
+        {peer + "endpoint=\n", "ok"},
+        {peer + "endpoint=198.51.100.7:51820\nendpoint=[2001:db8::1]:1\n", "ok"},
+        {peer + "allowed_ip=192.0.2.0/32\nallowed_ip=192.0.2.0/33\n", "invalid CIDR address: 192.0.2.0/33"},
+        {peer + "allowed_ip=192.0.2.0\n", "invalid CIDR address: 192.0.2.0"},
+        {peer + "allowed_ip=2001:db8::/128\n", "ok"},
+        {peer + "last_handshake_time_sec=1\nlast_handshake_time_nsec=2\npersistent_keepalive_interval=25\n"
+                "protocol_version=1\n", "ok"},
+        {peer + "protocol_version=one\n", "invalid integer \"one\": invalid syntax"},
+        // After a failure nothing is examined, not even an errno.
+        {"listen_port=x\nerrno=5\nfwmark=y\n", "invalid integer \"x\": invalid syntax"},
+        {peer + "endpoint=:bad-service-that-is-never-looked-up\n" + "tx_bytes=1\n", "lookup udp/bad-service-that-is-never-looked-up: unknown port"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(outcome(c.reply), c.expected) << c.reply;
+}
+
+TEST(GetReply, MalformedLineNeverShowsSecrets) {
+    const std::string secret = std::string(32, 'b') + "=" + std::string(31, 'c');
+    for (std::string keyName : {"private_key", "preshared_key"}) {
+        std::string message = outcome(keyName + "=" + secret + "\n");
+        EXPECT_EQ(message, "malformed reply line \"" + keyName + "=(hidden)\"");
+        EXPECT_EQ(message.find("bbbb"), std::string::npos);
+    }
+    EXPECT_EQ(outcome("a\x01\"\\\xff\n"), "malformed reply line \"a\\x01\\\"\\\\\\xff\"");
+}
+
+TEST(GetReply, LinesSplitAcrossReads) {
+    // Every line broken at every byte still reads the same.
+    const std::string reply = "private_key=" + key + "\r\n" + peer + "endpoint=198.51.100.7:51820\nerrno=5\n\n";
+    std::vector<std::string> bytes;
+    for (char c : reply) bytes.emplace_back(1, c);
+    EXPECT_EQ(outcome(bytes), "read: uapi: errno=5");
+    EXPECT_EQ(outcome({"errno=", "0\n", "\n"}), "ok");
+    EXPECT_EQ(outcome({"errno=0\r", "\n\r", "\n"}), "ok");
+}
+
+TEST(GetReply, LineLengthLimit) {
+    const std::string longest = "x=" + std::string(LineReader::maxLineLength - 2, 'v');
+    EXPECT_EQ(outcome(longest + "\n\n"), "ok");
+    EXPECT_EQ(outcome(longest), "ok");  // as the last line of the data
+    EXPECT_EQ(outcome(longest + "\r\n"), "reply line too long");  // the carriage return counts
+    EXPECT_EQ(outcome(longest + "v\n"), "reply line too long");
+    EXPECT_EQ(outcome(longest + "v"), "reply line too long");
+    EXPECT_EQ(outcome({"listen_port=x\n", longest + "v\n"}), "reply line too long");
+    // Many long lines pass: the buffer is reused, not grown.
+    EXPECT_EQ(outcome({longest + "\n" + longest + "\n" + longest + "\n", longest + "\n\n"}), "ok");
+}
+
+TEST(GetReply, ReadFailureAfterPendingBytes) {
+    EXPECT_EQ(outcome({"errno=0\n"}, true), "read unix test: connection reset by peer");
+    // The pending bytes are still handled as a last line: malformed wins.
+    EXPECT_EQ(outcome({"errno=0\nbroken"}, true), "malformed reply line \"broken\"");
+    // A read failure takes precedence over a recorded failure.
+    EXPECT_EQ(outcome({"listen_port=x\nerrno=5"}, true), "read unix test: connection reset by peer");
+    EXPECT_EQ(outcome({"errno=0\n\n"}, true), "ok");  // the reply ended before the failure
+}
+
+TEST(GetReply, StopsReadingAtTheEmptyLine) {
+    PieceSource source({"errno=0\n\n", "never read\n"});
+    EXPECT_TRUE(parseGetReply(source));
+    EXPECT_EQ(source.reads, 1);
+}
+
+TEST(SocketInterfaceName, StripsTheLastExtension) {
+    struct Case {
+        std::string_view path, name;
+    } cases[] = {
+        {"/var/run/wireguard/wg0.sock", "wg0"}, {"/var/run/wireguard/a.b.sock", "a.b"},
+        {"/var/run/wireguard/wg0", "wg0"},      {"/var/run/wireguard/wg0.", "wg0"},
+        {"/var/run/wireguard/.sock", ""},       {"/var/run/wireguard/wg0.sock.old", "wg0.sock"},
+        {"wg1.sock", "wg1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(socketInterfaceName(c.path), c.name) << c.path;
+}

@@ -1,0 +1,286 @@
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "fd.hpp"
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void throwErrno(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+FdPair makePipe() {
+    auto pipe = openPipe();
+    if (!pipe) throwErrno("pipe2");
+    return std::move(*pipe);
+}
+
+// Marks every descriptor from 3 up close-on-exec. Runs in the forked child.
+void markHighDescriptorsCloseOnExec() {
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) == 0) return;
+#endif
+    for (int fd = 3; fd < 65536; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// Puts the given descriptors on 0, 1 and 2, closing those given as -1.
+// Runs in the forked child.
+bool installStandardStreams(const Stdio& stdio) {
+    // Lift the sources above 2 first, so that no dup2 below can clobber one.
+    const int sources[3] = {stdio.in, stdio.out, stdio.err};
+    int lifted[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; ++i) {
+        if (sources[i] >= 0 && (lifted[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 3)) < 0) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (lifted[i] < 0) {
+            ::close(i);
+        } else if (::dup2(lifted[i], i) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The child's side of spawnProgram: only async-signal-safe calls from here on.
+[[noreturn]] void execChild(const char* path, char* const* argv, const Stdio& stdio, int errorFd) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction action {};
+    action.sa_handler = stdio.ignoreSigpipe ? SIG_IGN : SIG_DFL;
+    ::sigaction(SIGPIPE, &action, nullptr);
+    if (installStandardStreams(stdio)) {
+        markHighDescriptorsCloseOnExec();
+        ::execv(path, argv);
+    }
+    const int error = errno;
+    (void)!::write(errorFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+void ignoreSigpipeInTestProcess() {
+    static const bool done = [] {
+        ::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)done;
+}
+
+RunResult resultOf(int waitStatus) {
+    RunResult result;
+    if (WIFEXITED(waitStatus)) result.status = WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) result.signal = WTERMSIG(waitStatus);
+    return result;
+}
+
+}  // namespace
+
+std::string printable(std::string_view bytes) {
+    static const char hex[] = "0123456789abcdef";
+    std::string text = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '\n') {
+            text += "\\n";
+        } else if (c == '"' || c == '\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        }
+    }
+    return text + "\"";
+}
+
+std::ostream& operator<<(std::ostream& os, const RunResult& result) {
+    os << "{status " << result.status << ", signal " << result.signal;
+    if (result.timedOut) os << ", timed out";
+    return os << ", stdout " << printable(result.out) << ", stderr " << printable(result.err) << "}";
+}
+
+pid_t spawnProgram(const std::string& path, const std::vector<std::string>& args, const Stdio& stdio) {
+    ignoreSigpipeInTestProcess();
+    std::vector<std::string> owned;
+    owned.reserve(args.size() + 1);
+    owned.push_back(path);
+    owned.insert(owned.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : owned) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    // Reports a failed exec: the child writes its errno, a successful exec
+    // closes the pipe empty.
+    auto errorPipe = makePipe();
+    const pid_t pid = ::fork();
+    if (pid < 0) throwErrno("fork");
+    if (pid == 0) execChild(path.c_str(), argv.data(), stdio, errorPipe.write.get());
+    errorPipe.write.reset();
+
+    int error = 0;
+    ssize_t got;
+    do got = ::read(errorPipe.read.get(), &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        ::waitpid(pid, nullptr, 0);
+        errno = error;
+        throwErrno("cannot start " + path);
+    }
+    return pid;
+}
+
+int stopProcess(pid_t pid, std::chrono::milliseconds grace) {
+    int status = -1;
+    ::kill(pid, SIGTERM);
+    const auto deadline = Clock::now() + grace;
+    while (true) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0 && errno != EINTR) return -1;
+        if (Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+    auto in = makePipe();
+    auto out = makePipe();
+    auto err = makePipe();
+    if (options.stdoutReaderGone) out.read.reset();
+
+    Stdio stdio;
+    stdio.ignoreSigpipe = options.ignoreSigpipe;
+    if (!options.closeStdin) stdio.in = options.stdinFd >= 0 ? options.stdinFd : in.read.get();
+    if (!options.closeStdout) stdio.out = out.write.get();
+    if (!options.closeStderr) stdio.err = err.write.get();
+    const pid_t pid = spawnProgram(path, args, stdio);
+    // Should the harness throw below, the child is killed and reaped all the same.
+    struct Reaper {
+        pid_t pid;
+        bool reaped = false;
+        ~Reaper() {
+            if (!reaped) stopProcess(pid, std::chrono::milliseconds(0));
+        }
+    } reaper{pid};
+
+    // Only the parent's ends stay open here.
+    in.read.reset();
+    out.write.reset();
+    err.write.reset();
+    if (options.closeStdout) out.read.reset();
+    if (options.closeStderr) err.read.reset();
+    if (options.closeStdin || options.stdinFd >= 0 || options.input.empty()) in.write.reset();
+    if (in.write) ::fcntl(in.write.get(), F_SETFL, O_NONBLOCK);
+
+    RunResult captured;
+    std::size_t inputSent = 0;
+    const auto deadline = Clock::now() + options.timeout;
+    auto remainingMs = [&] {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        return static_cast<int>(std::max<long long>(0, left.count()));
+    };
+    auto killOnTimeout = [&] {
+        if (!captured.timedOut && Clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            captured.timedOut = true;
+        }
+    };
+
+    while (in.write || out.read || err.read) {
+        pollfd fds[3];
+        Fd* owners[3];
+        std::string* sinks[3];
+        nfds_t count = 0;
+        auto add = [&](Fd& fd, short events, std::string* sink) {
+            if (!fd) return;
+            fds[count] = pollfd{fd.get(), events, 0};
+            owners[count] = &fd;
+            sinks[count++] = sink;
+        };
+        add(in.write, POLLOUT, nullptr);
+        add(out.read, POLLIN, &captured.out);
+        add(err.read, POLLIN, &captured.err);
+        const int ready = ::poll(fds, count, captured.timedOut ? -1 : remainingMs());
+        if (ready < 0 && errno != EINTR) throwErrno("poll");
+        if (ready == 0) killOnTimeout();
+        for (nfds_t i = 0; ready > 0 && i < count; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (sinks[i] == nullptr) {
+                const ssize_t sent = ::write(fds[i].fd, options.input.data() + inputSent, options.input.size() - inputSent);
+                if (sent > 0) inputSent += static_cast<std::size_t>(sent);
+                // The child stopped reading (EPIPE) or took everything.
+                if ((sent < 0 && errno != EAGAIN && errno != EINTR) || inputSent == options.input.size()) owners[i]->reset();
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) owners[i]->reset();
+        }
+    }
+
+    int status = 0;
+    while (true) {
+        const pid_t done = ::waitpid(pid, &status, captured.timedOut ? 0 : WNOHANG);
+        if (done == pid) {
+            reaper.reaped = true;
+            break;
+        }
+        if (done < 0 && errno != EINTR) throwErrno("waitpid");
+        killOnTimeout();
+        if (!captured.timedOut) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    RunResult result = resultOf(status);
+    result.out = std::move(captured.out);
+    result.err = std::move(captured.err);
+    result.timedOut = captured.timedOut;
+    return result;
+}
+
+RunResult runTool(const std::vector<std::string>& args, const RunOptions& options) {
+    return runProgram(DIVUROZ_BINARY, args, options);
+}
+
+std::string findExecutable(const std::string& name) {
+    std::string dirs = "/usr/sbin:/usr/bin:/sbin:/bin";
+    if (const char* path = std::getenv("PATH")) dirs = std::string(path) + ":" + dirs;
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty()) {
+            const std::string candidate = dir + "/" + name;
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+}  // namespace e2e

@@ -1,0 +1,90 @@
+// Starting programs from tests: the tool under test (runTool), any other
+// program (runProgram), and long-running helpers stopped by pid
+// (spawnProgram / stopProcess).
+//
+// Every descriptor the harness opens is close-on-exec, and a started child
+// gets nothing but its three standard streams. The child inherits the
+// namespaces of the calling thread and the environment of the test process.
+// The test process itself ignores SIGPIPE from the first run on (so that
+// feeding a child that stops reading cannot kill it); children get the
+// default disposition back unless asked otherwise.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+struct RunOptions {
+    // Bytes written to a pipe that is the child's standard input; the pipe is
+    // closed once they are written (or once the child stops reading).
+    std::string input{};
+    // When >= 0, this descriptor (still owned by the caller) is the child's
+    // standard input instead, and `input` is ignored. It shares the open file
+    // description with the caller, so what the child leaves unread is still
+    // there afterwards.
+    int stdinFd = -1;
+    // Start the child with this standard stream closed.
+    bool closeStdin = false;
+    bool closeStdout = false;
+    bool closeStderr = false;
+    // Standard output is a pipe whose read end is closed before the child
+    // starts: its first write meets a broken pipe.
+    bool stdoutReaderGone = false;
+    // Start the child with SIGPIPE ignored (SIG_IGN set before exec).
+    bool ignoreSigpipe = false;
+    // The child is killed with SIGKILL once this has passed (result.timedOut).
+    std::chrono::milliseconds timeout{60'000};
+};
+
+struct RunResult {
+    std::string out;     // every byte written to standard output
+    std::string err;     // every byte written to standard error
+    int status = -1;     // exit status, or -1 when ended by a signal
+    int signal = 0;      // terminating signal, or 0 when it exited
+    bool timedOut = false;
+};
+
+// Shows a result in assertion messages.
+std::ostream& operator<<(std::ostream& os, const RunResult& result);
+
+// `bytes` in double quotes, with control and non-ASCII bytes escaped.
+std::string printable(std::string_view bytes);
+
+// Runs `path` with `args` (argv[0] is `path`) and waits for it, reading its
+// output pipes and feeding its input with poll, so large output cannot
+// deadlock. Failures of the harness itself throw std::runtime_error.
+RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+// Runs the built divuroz binary (DIVUROZ_BINARY) with `args`.
+RunResult runTool(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// The standard streams of a program started by spawnProgram: each is a
+// descriptor (still owned by the caller) to become that stream, or -1 to start
+// it closed.
+struct Stdio {
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    bool ignoreSigpipe = false;
+};
+
+// Starts a program without waiting for it; returns its pid. Throws
+// std::runtime_error when it cannot be started. The caller must stop it.
+pid_t spawnProgram(const std::string& path, const std::vector<std::string>& args, const Stdio& stdio);
+
+// Sends SIGTERM, then SIGKILL if the process has not ended within `grace`,
+// and reaps it. Returns the wait status.
+int stopProcess(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));
+
+// The absolute path of `name` found on PATH (or in /usr/sbin, /usr/bin,
+// /sbin, /bin), or "" when it is not installed.
+std::string findExecutable(const std::string& name);
+
+}  // namespace e2e

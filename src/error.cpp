@@ -4,14 +4,13 @@
 
 namespace divuroz {
 
-std::string systemReason(int code) {
-    std::string reason = std::strerror(code);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
-        (reason.size() < 2 || !(reason[1] >= 'A' && reason[1] <= 'Z'))) {
-        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    }
-    return reason;
+std::string lowerFirstLetter(std::string text) {
+    auto upper = [&](std::size_t i) { return i < text.size() && text[i] >= 'A' && text[i] <= 'Z'; };
+    if (upper(0) && !upper(1)) text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
 }
+
+std::string systemReason(int code) { return lowerFirstLetter(std::strerror(code)); }
 
 Error Error::system(std::string_view context, int code) {
     std::string message(context);

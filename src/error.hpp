@@ -32,4 +32,8 @@ inline std::unexpected<Error> fail(std::string message) { return std::unexpected
 // ("no such file or directory").
 std::string systemReason(int code);
 
+// A system message as part of a sentence: the first letter in lower case,
+// unless the message opens with an acronym.
+std::string lowerFirstLetter(std::string text);
+
 }  // namespace divuroz

@@ -30,11 +30,7 @@ std::string resolverReason(int status) {
 #ifdef EAI_NODATA
     if (status == EAI_NODATA) return "no such host";
 #endif
-    std::string reason = ::gai_strerror(status);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
-        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    }
-    return reason;
+    return lowerFirstLetter(::gai_strerror(status));
 }
 
 // Frees the resolver's answer on every way out.

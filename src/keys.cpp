@@ -26,13 +26,18 @@ constexpr int base64Value(unsigned char c) {
     return -1;
 }
 
-// Value of a hexadecimal digit in either case, or -1.
-constexpr int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// Value of each byte as a hexadecimal digit in either case, or invalidDigit.
+constexpr std::uint8_t invalidDigit = 0x80;
+constexpr std::array<std::uint8_t, 256> hexTable = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(invalidDigit);
+    for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        table['a' + c] = static_cast<std::uint8_t>(10 + c);
+        table['A' + c] = static_cast<std::uint8_t>(10 + c);
+    }
+    return table;
+}();
 
 Error invalidByte(unsigned char c) {
     static constexpr char upper[] = "0123456789ABCDEF";
@@ -168,25 +173,49 @@ void encodeKeyWire(const Key25519& key, char out[keyWireSize]) {
     }
 }
 
-Result<Key25519> decodeKeyWire(std::string_view text) {
+namespace {
+// The first failure of a text that is not a wire form, in the order the
+// digits are read: a non-digit (pairs from the left), an odd count, then a
+// length other than 32 bytes.
+Error wireFailure(std::string_view text) {
     const std::size_t pairs = text.size() / 2;
-    Key25519 key;
-    for (std::size_t i = 0; i < pairs; ++i) {
-        const auto high = static_cast<unsigned char>(text[2 * i]);
-        const auto low = static_cast<unsigned char>(text[2 * i + 1]);
-        int h = hexValue(high);
-        if (h < 0) return fail(invalidByte(high));
-        int l = hexValue(low);
-        if (l < 0) return fail(invalidByte(low));
-        if (i < 32) key.bytes[i] = static_cast<std::uint8_t>((h << 4) | l);
+    for (std::size_t i = 0; i < 2 * pairs; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (hexTable[c] == invalidDigit) return invalidByte(c);
     }
     if (text.size() % 2 != 0) {
         const auto last = static_cast<unsigned char>(text.back());
-        if (hexValue(last) < 0) return fail(invalidByte(last));
-        return fail("invalid key: odd length hex string");
+        if (hexTable[last] == invalidDigit) return invalidByte(last);
+        return Error::plain("invalid key: odd length hex string");
     }
-    if (pairs != 32) return fail("invalid key: incorrect key size: " + std::to_string(pairs));
-    return key;
+    return Error::plain("invalid key: incorrect key size: " + std::to_string(pairs));
+}
+}  // namespace
+
+Result<Key25519> decodeKeyWire(std::string_view text) {
+    if (text.size() == keyWireSize) {
+        // Decode first and check once: daemon replies carry many keys.
+        Key25519 key;
+        std::uint32_t seen = 0;
+        const auto* digits = reinterpret_cast<const unsigned char*>(text.data());
+        // Four bytes a step, in plain scalar code: table lookups do not
+        // vectorise well.
+        for (std::size_t i = 0; i < 32; i += 4, digits += 8) {
+            std::uint32_t word = 0;
+            for (std::size_t j = 0; j < 4; ++j) {
+                const std::uint32_t high = hexTable[digits[2 * j]];
+                const std::uint32_t low = hexTable[digits[2 * j + 1]];
+                seen |= high | low;
+                word |= ((high << 4) | low) << (8 * j);
+            }
+            key.bytes[i] = static_cast<std::uint8_t>(word);
+            key.bytes[i + 1] = static_cast<std::uint8_t>(word >> 8);
+            key.bytes[i + 2] = static_cast<std::uint8_t>(word >> 16);
+            key.bytes[i + 3] = static_cast<std::uint8_t>(word >> 24);
+        }
+        if ((seen & invalidDigit) == 0) return key;
+    }
+    return fail(wireFailure(text));
 }
 
 Result<Key25519> randomPrivateKey() {

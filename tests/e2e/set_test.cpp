@@ -1,0 +1,548 @@
+// The set command of the built binary: the request it sends, the order in
+// which it examines its values, names from the hosts file, how it judges the
+// daemon's reply, and a round trip through wireguard-go.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "daemons.hpp"
+#include "fd.hpp"
+#include "files.hpp"
+#include "process.hpp"
+#include "test_namespace.hpp"
+
+using namespace e2e;
+
+namespace {
+
+using Args = std::vector<std::string>;
+using Lines = std::vector<std::string>;
+
+const std::string errorPrefix = "Divuroz ErirEdadu: ";
+// Where the daemons listen (/var/run links to /run), and the path the tool names.
+const std::string daemonSocket = "/run/wireguard/wg0.sock";
+const std::string toolSocket = "/var/run/wireguard/wg0.sock";
+const std::string accepted = "errno=0\n\n";
+
+// RFC 7748 section 6.1, in text and wire form.
+const std::string alicePrivateText = "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=";
+const std::string alicePrivateHex = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+const std::string alicePublicText = "hSDwCYkwp1R0i33ctD73Wg2/Og0mOBr066SpjqqbTmo=";
+const std::string alicePublicHex = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a";
+const std::string bobPublicText = "3p7bfXt9wbTTW2HC7OQ1Nz+DQ8hbeGdNrfx+FG+IK08=";
+const std::string bobPublicHex = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f";
+const std::string zeroKeyText = std::string(43, 'A') + "=";
+
+// Values of the set form; a test changes the ones it needs.
+struct SetValues {
+    std::string interface = "wg0";
+    std::string keyPath;
+    std::string gateway = bobPublicText;
+    std::string endpoint = "192.0.2.1:700";
+    std::string network = "10.1.2.3/24";
+};
+
+Args setArgs(const SetValues& v) {
+    return {"set",      v.interface, "private-key", v.keyPath,  "peer",  v.gateway, "endpoint", v.endpoint,
+            "allowed-ips", v.network, "persistent-keepalive", "25"};
+}
+
+std::string setRequest(const std::string& gatewayHex, const std::string& endpoint, const std::string& network) {
+    return "set=1\nprivate_key=" + alicePrivateHex + "\nreplace_peers=true\npublic_key=" + gatewayHex +
+           "\nendpoint=" + endpoint + "\npersistent_keepalive_interval=25\nreplace_allowed_ips=true\nallowed_ip=" +
+           network + "\n\n";
+}
+
+void expectSuccess(const RunResult& result) {
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+}
+
+void expectFailure(const RunResult& result, const std::string& message) {
+    EXPECT_EQ(result.err, errorPrefix + message + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_EQ(result.signal, 0);
+}
+
+// The resolver's reasons are the system's: only the opening is fixed.
+const std::string lookupUnknownName = "lookup unknown.test: ";
+
+void expectLookupFailure(const RunResult& result) {
+    EXPECT_TRUE(result.err.starts_with(errorPrefix + lookupUnknownName)) << result;
+    EXPECT_GT(result.err.size(), errorPrefix.size() + lookupUnknownName.size() + 1) << result;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1) << result;
+}
+
+// Neither stream shows Alice's private key, in text or wire form.
+void expectNoPrivateKey(const RunResult& result) {
+    std::string upperHex = alicePrivateHex;
+    for (char& c : upperHex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& secret : {alicePrivateText.substr(0, 43), alicePrivateHex, upperHex}) {
+        EXPECT_EQ(result.out.find(secret), std::string::npos) << result;
+        EXPECT_EQ(result.err.find(secret), std::string::npos) << result;
+    }
+}
+
+// Runs the tool against a scripted daemon on wg0; `received` is everything
+// the tool sent over the connection (all of it unless the script closes).
+struct Exchange {
+    RunResult result;
+    std::string received;
+};
+
+Exchange exchangeWith(const Args& args, FakeDaemon::Script script) {
+    FakeDaemon daemon(daemonSocket, script);
+    Exchange exchange{runTool(args), ""};
+    if (script.ending != FakeDaemon::Ending::Close) {
+        EXPECT_TRUE(daemon.waitForClientClose()) << "the connection did not end";
+    }
+    exchange.received = daemon.received();
+    return exchange;
+}
+
+Exchange acceptedExchange(const Args& args) {
+    return exchangeWith(args, {.chunks = {accepted}, .ending = FakeDaemon::Ending::HalfClose});
+}
+
+// The values of every "key=value" line of a reply with this key, in order.
+Lines valuesOf(const std::string& reply, const std::string& key) {
+    Lines values;
+    std::istringstream lines(reply);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(key + "=")) values.push_back(line.substr(key.size() + 1));
+    }
+    return values;
+}
+
+// The wire form of a key in text form.
+std::string hexOfKeyText(const std::string& text) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char hex[] = "0123456789abcdef";
+    std::string bytes;
+    unsigned bits = 0, count = 0;
+    for (char c : text.substr(0, 43)) {
+        bits = (bits << 6) | static_cast<unsigned>(alphabet.find(c));
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += static_cast<char>((bits >> count) & 0xff);
+        }
+    }
+    std::string wire;
+    for (unsigned char b : bytes) {
+        wire += hex[b >> 4];
+        wire += hex[b & 15];
+    }
+    return wire;
+}
+
+// A daemon of one connection that closes it without reading anything: at
+// once when it accepts it, so that the tool's request meets a closed
+// connection, or once the request has arrived, which discards it unread.
+// Closing at accept is made certain, not likely: the daemon's thread runs at
+// real-time priority on the one CPU where the calling thread, and so the tool
+// it starts, runs too; the tool's connect wakes the thread, which takes the
+// CPU from the tool before the tool can write.
+class ClosingDaemon {
+public:
+    enum class When { AtAccept, WithRequestUnread };
+
+    ClosingDaemon(std::string path, When when) : path_(std::move(path)), when_(when) {
+        listener_ = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path_.data(), std::min(path_.size(), sizeof address.sun_path - 1));
+        if (!listener_ || ::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_.get(), 1) != 0) {
+            throw std::runtime_error("listen on " + path_ + ": " + std::strerror(errno));
+        }
+        auto stop = openPipe();
+        if (!stop) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+        stop_ = std::move(*stop);
+        if (when_ == When::AtAccept) pinCallingThread();
+        thread_ = std::thread([this] { serve(); });
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return started_; });
+    }
+
+    ~ClosingDaemon() {
+        const char byte = 0;
+        (void)!::write(stop_.write.get(), &byte, 1);
+        thread_.join();
+        ::unlink(path_.c_str());
+        if (pinned_) ::pthread_setaffinity_np(::pthread_self(), sizeof savedAffinity_, &savedAffinity_);
+    }
+
+    ClosingDaemon(const ClosingDaemon&) = delete;
+    ClosingDaemon& operator=(const ClosingDaemon&) = delete;
+
+    // Why the daemon cannot do what it promises, or "".
+    std::string setupError() {
+        std::lock_guard lock(mutex_);
+        return setupError_;
+    }
+
+private:
+    void pinCallingThread() {
+        const int cpu = ::sched_getcpu();
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        if (cpu >= 0) CPU_SET(cpu, &one);
+        if (cpu < 0 || ::pthread_getaffinity_np(::pthread_self(), sizeof savedAffinity_, &savedAffinity_) != 0 ||
+            ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) != 0) {
+            setupError_ = "cannot pin the test to one CPU";
+            return;
+        }
+        pinned_ = true;
+    }
+
+    // Returns false when asked to stop.
+    bool awaitReadable(int fd) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stop_.read.get(), POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0) {
+            if (errno != EINTR) return false;
+        }
+        return fds[1].revents == 0;
+    }
+
+    void serve() {
+        {
+            std::lock_guard lock(mutex_);
+            // Inherits the pinning from the thread that started it.
+            const sched_param priority{.sched_priority = 1};
+            if (when_ == When::AtAccept && setupError_.empty() &&
+                ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority) != 0) {
+                setupError_ = "cannot run a thread at real-time priority";
+            }
+            started_ = true;
+            ready_.notify_all();
+        }
+        if (!awaitReadable(listener_.get())) return;
+        Fd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (when_ == When::WithRequestUnread && connection) awaitReadable(connection.get());
+    }
+
+    std::string path_;
+    When when_;
+    Fd listener_;
+    FdPair stop_;
+    bool pinned_ = false;
+    cpu_set_t savedAffinity_{};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool started_ = false;
+    std::string setupError_;
+    std::thread thread_;
+};
+
+class SetCommand : public NamespaceTest {
+protected:
+    std::string aliceKeyFile() { return dir.write("alice.key", alicePrivateText + "\n"); }
+    TempDir dir;
+};
+
+TEST_F(SetCommand, SendsTheNineLineRequestAloneAndPrintsNothing) {
+    const Exchange exchange = acceptedExchange(setArgs({.keyPath = aliceKeyFile()}));
+    expectSuccess(exchange.result);
+    // The whole connection: no interface name, no further keys, nothing after the empty line.
+    EXPECT_EQ(exchange.received, setRequest(bobPublicHex, "192.0.2.1:700", "10.1.2.0/24"));
+}
+
+TEST_F(SetCommand, SendsEndpointNetworkAndGatewayKeyInTheirWireTexts) {
+    struct Case {
+        std::string name;
+        std::string gateway, endpoint, network;
+        std::string gatewayHex, endpointLine, networkLine;
+    };
+    const std::vector<Case> cases = {
+        {"IPv6 literal compressed", bobPublicText, "[fd00:0:0:0:0:0:0:1]:700", "fd00::1/64", bobPublicHex,
+         "[fd00::1]:700", "fd00::/64"},
+        {"IPv6 literal with a zone", bobPublicText, "[fe80::1%en0]:700", "::ffff:10.0.0.0/104", bobPublicHex,
+         "[fe80::1%en0]:700", "10.0.0.0/8"},
+        {"IPv4-mapped literal", bobPublicText, "[::ffff:192.0.2.1]:700", "10.1.2.3/24", bobPublicHex,
+         "192.0.2.1:700", "10.1.2.0/24"},
+        {"empty port", bobPublicText, "192.0.2.1:", "10.1.2.3/24", bobPublicHex, "192.0.2.1:0", "10.1.2.0/24"},
+        {"empty host", bobPublicText, ":700", "10.1.2.3/24", bobPublicHex, ":700", "10.1.2.0/24"},
+        {"empty endpoint", bobPublicText, "", "10.1.2.3/24", bobPublicHex, ":0", "10.1.2.0/24"},
+        {"all-zero gateway key", zeroKeyText, "192.0.2.1:700", "10.1.2.3/24", std::string(64, '0'),
+         "192.0.2.1:700", "10.1.2.0/24"},
+        {"gateway key with a line feed", bobPublicText + "\n", "192.0.2.1:700", "10.1.2.3/24", bobPublicHex,
+         "192.0.2.1:700", "10.1.2.0/24"},
+    };
+    const std::string keyPath = aliceKeyFile();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Exchange exchange = acceptedExchange(
+            setArgs({.keyPath = keyPath, .gateway = row.gateway, .endpoint = row.endpoint, .network = row.network}));
+        expectSuccess(exchange.result);
+        EXPECT_EQ(exchange.received, setRequest(row.gatewayHex, row.endpointLine, row.networkLine));
+    }
+}
+
+TEST_F(SetCommand, ReportsTheEarliestBadValueBeforeContactingTheInterface) {
+    setHosts("198.51.100.7 gw.test\n");
+    const std::string alice = aliceKeyFile();
+    const std::string zero = dir.write("zero.key", zeroKeyText + "\n");
+    const std::string missing = dir.path() + "/missing.key";
+    const std::string directory = dir.path() + "/key.d";
+    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+    // Values that would fail later steps, had the tool got there. The name
+    // is not in the hosts file: resolving it would fail with "lookup".
+    const std::string badGateway = "not a key";
+    const std::string unknownName = "unknown.test:700";
+    const std::string badNetwork = "10.0.0.1";
+
+    struct Case {
+        std::string name;
+        SetValues values;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing key file", {"wg0", missing, badGateway, unknownName, badNetwork},
+         "open " + missing + ": no such file or directory"},
+        {"all-zero private key", {"wg0", zero, badGateway, unknownName, badNetwork}, "invalid private key"},
+        {"key file is a directory", {"wg0", directory, badGateway, unknownName, badNetwork},
+         "read " + directory + ": is a directory"},
+        {"gateway key of 43 characters", {"wg0", alice, bobPublicText.substr(0, 43), unknownName, badNetwork},
+         "invalid gateway key"},
+        {"gateway key of 45 characters", {"wg0", alice, bobPublicText + "A", unknownName, badNetwork},
+         "invalid gateway key"},
+        {"gateway key in wire form", {"wg0", alice, bobPublicHex, unknownName, badNetwork}, "invalid gateway key"},
+        {"gateway key and a blank", {"wg0", alice, bobPublicText + " ", unknownName, badNetwork},
+         "invalid gateway key"},
+        {"endpoint without port", {"wg0", alice, bobPublicText, "192.0.2.1", badNetwork},
+         "address 192.0.2.1: missing port in address"},
+        {"IPv6 endpoint without brackets", {"wg0", alice, bobPublicText, "fd00::1:700", badNetwork},
+         "address fd00::1:700: too many colons in address"},
+        {"port out of range", {"wg0", alice, bobPublicText, "192.0.2.1:70000", badNetwork},
+         "address 70000: invalid port"},
+        {"port out of range after a name", {"wg0", alice, bobPublicText, "unknown.test:70000", badNetwork},
+         "address 70000: invalid port"},
+        {"unknown name, bad network", {"wg0", alice, bobPublicText, unknownName, badNetwork}, lookupUnknownName},
+        {"known name, bad network", {"wg0", alice, bobPublicText, "gw.test:700", badNetwork},
+         "invalid CIDR address: 10.0.0.1"},
+        {"unknown name, unknown interface", {"wg1", alice, bobPublicText, unknownName, "10.1.2.3/24"},
+         lookupUnknownName},
+        {"bad network, unknown interface", {"wg1", alice, bobPublicText, "gw.test:700", badNetwork},
+         "invalid CIDR address: 10.0.0.1"},
+        {"unknown interface", {"wg1", alice, bobPublicText, "gw.test:700", "10.1.2.3/24"}, "file does not exist"},
+    };
+    FakeDaemon daemon(daemonSocket, {.chunks = {accepted}});
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::optional<OpenWatch> keyFile;
+        if (row.values.keyPath != missing) keyFile.emplace(row.values.keyPath);
+        const RunResult result = runTool(setArgs(row.values));
+        if (row.message == lookupUnknownName) {
+            expectLookupFailure(result);
+        } else {
+            expectFailure(result, row.message);
+        }
+        if (row.values.keyPath == alice) expectNoPrivateKey(result);
+        if (keyFile) {
+            EXPECT_TRUE(keyFile->opened()) << "the key file was not opened";
+        }
+        // The daemon serves one connection: stop at the first.
+        ASSERT_FALSE(daemon.wasContacted());
+    }
+}
+
+TEST_F(SetCommand, ReportsAMissingSocketDirectoryAsNotFound) {
+    ASSERT_EQ(::rmdir("/run/wireguard"), 0);
+    const RunResult result = runTool(setArgs({.keyPath = aliceKeyFile()}));
+    expectFailure(result, "file does not exist");
+    expectNoPrivateKey(result);
+}
+
+TEST_F(SetCommand, ResolvesEndpointNamesAndServicesWhileItRuns) {
+    // The premise about the service database: "domain" is 53 for UDP, "ssh" has no UDP entry.
+    const servent* domain = ::getservbyname("domain", "udp");
+    ASSERT_NE(domain, nullptr);
+    ASSERT_EQ(ntohs(static_cast<uint16_t>(domain->s_port)), 53);
+    ASSERT_NE(::getservbyname("ssh", "tcp"), nullptr);
+    ASSERT_EQ(::getservbyname("ssh", "udp"), nullptr);
+
+    // The IPv6 lines first: the unbracketed name still gets the IPv4
+    // address, an IPv4-mapped one counting as IPv4.
+    setHosts("2001:db8::7 gw.test\n198.51.100.7 gw.test\n2001:db8::8 v6only.test\n198.51.100.9 v4only.test\n"
+             "2001:db8::9 mapped.test\n::ffff:198.51.100.5 mapped.test\n");
+    struct Case {
+        std::string endpoint;
+        std::string endpointLine;  // empty when the set fails with `message`
+        std::string message = "";
+    };
+    const std::vector<Case> cases = {
+        {"gw.test:51820", "198.51.100.7:51820"},
+        {"[gw.test]:51820", "[2001:db8::7]:51820"},
+        {"v6only.test:51820", "[2001:db8::8]:51820"},
+        {"[v4only.test]:51820", "198.51.100.9:51820"},
+        {"mapped.test:51820", "198.51.100.5:51820"},
+        {"gw.test:domain", "198.51.100.7:53"},
+        {"192.0.2.1:ssh", "", "lookup udp/ssh: unknown port"},
+    };
+    const std::string keyPath = aliceKeyFile();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.endpoint);
+        const Args args = setArgs({.keyPath = keyPath, .endpoint = row.endpoint});
+        if (row.endpointLine.empty()) {
+            FakeDaemon daemon(daemonSocket, {.chunks = {accepted}});
+            const RunResult result = runTool(args);
+            expectFailure(result, row.message);
+            expectNoPrivateKey(result);
+            EXPECT_FALSE(daemon.wasContacted());
+        } else {
+            const Exchange exchange = acceptedExchange(args);
+            expectSuccess(exchange.result);
+            EXPECT_EQ(exchange.received, setRequest(bobPublicHex, row.endpointLine, "10.1.2.0/24"));
+        }
+    }
+}
+
+TEST_F(SetCommand, JudgesTheReplyOnItsFirstReadOfAtMost32Bytes) {
+    using Chunks = std::vector<std::string>;
+    struct Case {
+        std::string name;
+        Chunks chunks;
+        std::string message;  // empty for success
+        FakeDaemon::Ending ending = FakeDaemon::Ending::HalfClose;
+    };
+    const std::string spaces24(24, ' ');
+    const std::vector<Case> cases = {
+        {"errno=0 and an empty line", {"errno=0\n\n"}, ""},
+        {"errno=0 without line feed", {"errno=0"}, ""},
+        {"blanks before errno=0", {"  errno=0\n\n"}, ""},
+        {"junk from byte 33 on", {"errno=0" + spaces24 + " junk\n\n"}, ""},
+        {"junk at byte 32", {"errno=0" + spaces24 + "junk\n\n"}, "read: uapi: errno=0" + spaces24 + "j"},
+        {"another errno", {"errno=1\n\n"}, "read: uapi: errno=1"},
+        {"errno of a missing file", {"errno=2\n\n"}, "read: uapi: errno=2"},
+        {"empty reply", {"\n\n"}, "read: uapi: "},
+        {"reply in two pieces", {"errno=", "0\n\n"}, "read: uapi: errno="},
+        {"close after reading the request", {}, "EOF", FakeDaemon::Ending::Close},
+    };
+    const Args args = setArgs({.keyPath = aliceKeyFile()});
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        // A long pause keeps the pieces apart: the tool reads the first one alone.
+        const Exchange exchange = exchangeWith(
+            args, {.chunks = row.chunks, .pause = std::chrono::milliseconds(300), .ending = row.ending});
+        if (row.message.empty()) {
+            expectSuccess(exchange.result);
+        } else {
+            expectFailure(exchange.result, row.message);
+            expectNoPrivateKey(exchange.result);
+        }
+        EXPECT_EQ(exchange.received, setRequest(bobPublicHex, "192.0.2.1:700", "10.1.2.0/24"));
+    }
+}
+
+TEST_F(SetCommand, ReportsSocketFailuresUnchangedAndNeverEndsByBrokenPipeSignal) {
+    const Args args = setArgs({.keyPath = aliceKeyFile()});
+    createDeadSocket(daemonSocket);
+    const RunResult refused = runTool(args);
+    expectFailure(refused, "dial unix " + toolSocket + ": connect: connection refused");
+    expectNoPrivateKey(refused);
+    ASSERT_EQ(::unlink(daemonSocket.c_str()), 0);
+
+    const std::pair<ClosingDaemon::When, std::string> cases[] = {
+        {ClosingDaemon::When::AtAccept, "write unix " + toolSocket + ": broken pipe"},
+        {ClosingDaemon::When::WithRequestUnread, "read unix " + toolSocket + ": connection reset by peer"},
+    };
+    for (const auto& [when, message] : cases) {
+        SCOPED_TRACE(message);
+        ClosingDaemon daemon(daemonSocket, when);
+        if (!daemon.setupError().empty()) {
+            skipOrFail(daemon.setupError());
+            return;
+        }
+        const RunResult result = runTool(args);
+        expectFailure(result, message);
+        expectNoPrivateKey(result);
+    }
+}
+
+TEST_F(SetCommand, ReadsTheKeyFileNoFurtherThanByte65) {
+    // A pipe as key file keeps what the tool leaves unread.
+    const std::string fifo = dir.path() + "/key.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Fd pipe(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(pipe);
+    const std::string keyLine = alicePrivateText + "\n" + std::string(20, ' ');  // 65 bytes
+    const std::string rest = "left unread";
+    const std::string content = keyLine + rest;
+    ASSERT_EQ(::write(pipe.get(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
+
+    const Exchange exchange = acceptedExchange(setArgs({.keyPath = fifo}));
+    expectSuccess(exchange.result);
+    EXPECT_EQ(exchange.received, setRequest(bobPublicHex, "192.0.2.1:700", "10.1.2.0/24"));
+    char buffer[256];
+    const ssize_t got = ::read(pipe.get(), buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), rest);
+}
+
+class SetOnWireguardGo : public RealDaemonTest {};
+
+TEST_F(SetOnWireguardGo, InstallsThePrivateKeyAndOnlyTheGateway) {
+    TempDir dir;
+    const RunResult generated = runTool({"genkey"});
+    ASSERT_EQ(generated.status, 0) << generated;
+    ASSERT_EQ(generated.out.size(), 45u) << generated;
+    const std::string keyPath = dir.write("key", generated.out);
+    const std::string privateHex = hexOfKeyText(generated.out);
+    RealDaemon daemon("wg0");
+
+    const RunResult first = runTool(setArgs({.keyPath = keyPath,
+                                             .gateway = bobPublicText,
+                                             .endpoint = "198.51.100.1:51820",
+                                             .network = "203.0.113.77/24"}));
+    expectSuccess(first);
+    std::string reply = daemon.exchange("get=1\n\n");
+    EXPECT_TRUE(reply.ends_with("\nerrno=0\n\n")) << printable(reply);
+    EXPECT_EQ(valuesOf(reply, "private_key"), Lines{privateHex});
+    EXPECT_EQ(valuesOf(reply, "public_key"), Lines{bobPublicHex});
+    EXPECT_EQ(valuesOf(reply, "endpoint"), Lines{"198.51.100.1:51820"});
+    EXPECT_EQ(valuesOf(reply, "allowed_ip"), Lines{"203.0.113.0/24"});
+    EXPECT_EQ(valuesOf(reply, "persistent_keepalive_interval"), Lines{"25"});
+
+    // Another gateway replaces the first one, over IPv6.
+    const RunResult second = runTool(setArgs({.keyPath = keyPath,
+                                              .gateway = alicePublicText,
+                                              .endpoint = "[2001:db8::1]:51820",
+                                              .network = "2001:db8:1::5/48"}));
+    expectSuccess(second);
+    reply = daemon.exchange("get=1\n\n");
+    EXPECT_TRUE(reply.ends_with("\nerrno=0\n\n")) << printable(reply);
+    EXPECT_EQ(valuesOf(reply, "private_key"), Lines{privateHex});
+    EXPECT_EQ(valuesOf(reply, "public_key"), Lines{alicePublicHex});
+    EXPECT_EQ(valuesOf(reply, "endpoint"), Lines{"[2001:db8::1]:51820"});
+    EXPECT_EQ(valuesOf(reply, "allowed_ip"), Lines{"2001:db8:1::/48"});
+    EXPECT_EQ(valuesOf(reply, "persistent_keepalive_interval"), Lines{"25"});
+
+    expectSuccess(runTool({"show", "wg0"}));
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// The reader of a get reply, fed in pieces whose sizes the input chooses.
+//
+// Input layout (missing header bytes read as zero):
+//   byte 0      flags: bit 0 the stream fails after its data instead of
+//               ending; bit 1 a filler run is inserted (the next five header
+//               bytes); bit 2 the filler is 65,536 bytes longer
+//   byte 1      n, the number of piece sizes (low four bits)
+//   n bytes     piece sizes, used in turn; 0 hands out all that is asked for
+//   [5 bytes]   filler: length (two bytes, big-endian), byte value, position
+//               in the reply (two bytes, big-endian, modulo its length + 1)
+//   the rest    the reply
+// The filler lets short inputs make lines around the 65,535-byte limit.
+//
+// Every "endpoint" line whose value could need the resolver or the service
+// database (a host that is no IP literal, a port that is no number) makes the
+// input skipped; no_lookup.cpp makes sure nothing slips through.
+//
+// Checked against a reference reader built from the reply rules: the outcome
+// (success, read failure, over-long line, malformed line, or the first
+// failing value and its failure), that reads never ask for zero bytes or for
+// more than the reader's buffer holds and stop after the end or a failure,
+// that a malformed line's failure quotes the line but hides the value of a
+// secret key, and that quoteBytes is printable and reversible.
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "address.hpp"
+#include "fuzz_support.hpp"
+#include "interface/get.hpp"
+#include "interface/line_reader.hpp"
+#include "keys.hpp"
+
+namespace {
+
+using fuzz::check;
+using fuzz::violation;
+
+constexpr std::string_view injectedFailure = "read fuzz-socket: input/output error";
+constexpr std::string_view tooLongFailure = "reply line too long";
+constexpr std::size_t maxLine = 65535;
+
+class PieceSource final : public divuroz::ByteSource {
+public:
+    PieceSource(std::string_view stream, std::vector<std::size_t> pieces, bool failAtEnd)
+        : stream_(stream), pieces_(std::move(pieces)), failAtEnd_(failAtEnd) {}
+
+    divuroz::Result<std::size_t> read(char* buffer, std::size_t size) override {
+        check(!finished_, "no read after the end of the data or a read failure");
+        check(size > 0, "a read asks for at least one byte");
+        check(size <= divuroz::LineReader::capacity, "a read fits the reader's buffer");
+        check(__asan_region_is_poisoned(buffer, size) == nullptr, "a read's buffer is all addressable");
+        const std::size_t left = stream_.size() - offset_;
+        if (left == 0) {
+            finished_ = true;
+            if (failAtEnd_) return divuroz::fail(divuroz::Error{std::string(injectedFailure), EIO, false});
+            return std::size_t{0};
+        }
+        std::size_t piece = size;
+        if (!pieces_.empty()) {
+            const std::size_t chosen = pieces_[calls_++ % pieces_.size()];
+            if (chosen != 0) piece = chosen;
+        }
+        piece = std::min({piece, size, left});
+        std::memcpy(buffer, stream_.data() + offset_, piece);
+        offset_ += piece;
+        return piece;
+    }
+
+private:
+    std::string_view stream_;
+    std::vector<std::size_t> pieces_;
+    bool failAtEnd_;
+    std::size_t offset_ = 0;
+    std::size_t calls_ = 0;
+    bool finished_ = false;
+};
+
+// ---- reference reader -----------------------------------------------------
+
+enum class Rule { Ignore, Errno, Integer, WireKey, Endpoint, Prefix };
+
+Rule refRule(std::string_view key, bool peerLevel) {
+    if (key == "errno") return Rule::Errno;
+    if (key == "public_key") return Rule::WireKey;
+    if (!peerLevel) {
+        if (key == "private_key") return Rule::WireKey;
+        if (key == "listen_port" || key == "fwmark") return Rule::Integer;
+        return Rule::Ignore;
+    }
+    if (key == "preshared_key") return Rule::WireKey;
+    if (key == "endpoint") return Rule::Endpoint;
+    if (key == "allowed_ip") return Rule::Prefix;
+    if (key == "last_handshake_time_sec" || key == "last_handshake_time_nsec" || key == "tx_bytes" ||
+        key == "rx_bytes" || key == "persistent_keepalive_interval" || key == "protocol_version") {
+        return Rule::Integer;
+    }
+    return Rule::Ignore;
+}
+
+// A signed 64-bit decimal: the value, or nullopt.
+std::optional<long long> refInteger(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+    if (text.size() > 19) return std::nullopt;
+    unsigned __int128 value = 0;
+    for (char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
+    const unsigned __int128 limit = (static_cast<unsigned __int128>(1) << 63) - (negative ? 0 : 1);
+    if (value > limit) return std::nullopt;
+    return negative ? static_cast<long long>(-static_cast<__int128>(value)) : static_cast<long long>(value);
+}
+
+bool refWireKey(std::string_view value) {
+    return value.size() == 64 && value.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+bool refEndpoint(std::string_view value) {
+    if (value.empty()) return true;
+    auto parts = fuzz::refSplitHostPort(value);
+    return parts && fuzz::refPort(parts->port) && fuzz::hostIsLiteral(parts->host);
+}
+
+bool refPrefix(std::string_view value) {
+    const std::size_t slash = value.find('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view address = value.substr(0, slash);
+    std::string_view length = value.substr(slash + 1);
+    if (address.find('%') != std::string_view::npos) return false;
+    unsigned max = 0;
+    if (fuzz::refLiteral(address, AF_INET)) {
+        max = 32;
+    } else if (fuzz::refLiteral(address, AF_INET6)) {
+        max = 128;
+    } else {
+        return false;
+    }
+    if (length.empty() || length.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    while (length.size() > 1 && length.front() == '0') length.remove_prefix(1);
+    return length.size() <= 3 && std::stoul(std::string(length)) <= max;
+}
+
+struct Expected {
+    enum Kind { Success, ReadFailure, TooLong, Malformed, Recorded } kind = Success;
+    std::string_view line;     // Malformed: the line
+    Rule rule = Rule::Ignore;  // Recorded: the rule and the value that failed
+    std::string_view value;
+
+    static Expected of(Kind kind) {
+        Expected e;
+        e.kind = kind;
+        return e;
+    }
+    static Expected malformed(std::string_view line) {
+        Expected e = of(Malformed);
+        e.line = line;
+        return e;
+    }
+    static Expected recorded(Rule rule, std::string_view value) {
+        Expected e = of(Recorded);
+        e.rule = rule;
+        e.value = value;
+        return e;
+    }
+};
+
+Expected refRead(std::string_view stream, bool failAtEnd) {
+    std::optional<Expected> recorded;
+    bool peerLevel = false;
+    std::size_t position = 0;
+    for (;;) {
+        std::string_view line;
+        const std::size_t feed = stream.find('\n', position);
+        if (feed != std::string_view::npos) {
+            if (feed - position > maxLine) return Expected::of(Expected::TooLong);
+            line = stream.substr(position, feed - position);
+            position = feed + 1;
+        } else {
+            const std::size_t left = stream.size() - position;
+            if (left > maxLine) return Expected::of(Expected::TooLong);
+            if (left == 0) break;
+            line = stream.substr(position);
+            position = stream.size();
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) return recorded ? *recorded : Expected{};
+
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || line.find('=', equals + 1) != std::string_view::npos) {
+            return Expected::malformed(line);
+        }
+        const std::string_view key = line.substr(0, equals);
+        const std::string_view value = line.substr(equals + 1);
+        const Rule rule = refRule(key, peerLevel);
+        if (key == "public_key") peerLevel = true;
+        if (recorded) continue;
+        bool passes = true;
+        switch (rule) {
+            case Rule::Ignore: break;
+            case Rule::Errno: passes = refInteger(value) == 0; break;
+            case Rule::Integer: passes = refInteger(value).has_value(); break;
+            case Rule::WireKey: passes = refWireKey(value); break;
+            case Rule::Endpoint: passes = refEndpoint(value); break;
+            case Rule::Prefix: passes = refPrefix(value); break;
+        }
+        if (!passes) recorded = Expected::recorded(rule, value);
+    }
+    if (failAtEnd) return Expected::of(Expected::ReadFailure);
+    return recorded ? *recorded : Expected{};
+}
+
+// Every "endpoint" line of the stream, at whatever level, must be safe to
+// resolve here.
+bool endpointsAreOffline(std::string_view stream) {
+    constexpr std::string_view key = "endpoint=";
+    for (std::size_t start = 0; start <= stream.size();) {
+        std::size_t end = stream.find('\n', start);
+        if (end == std::string_view::npos) end = stream.size();
+        std::string_view line = stream.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.starts_with(key) && !fuzz::endpointIsOffline(line.substr(key.size()))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string unquote(std::string_view quoted) {
+    std::string out;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] != '\\') {
+            out += quoted[i];
+            continue;
+        }
+        const char c = quoted[++i];
+        switch (c) {
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case 'n': out += '\n'; break;
+            case 'x': out += static_cast<char>(std::stoi(std::string(quoted.substr(i + 1, 2)), nullptr, 16)); i += 2; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void checkQuoteBytes(std::string_view bytes) {
+    const std::string quoted = divuroz::quoteBytes(bytes);
+    check(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"', "quoteBytes puts double quotes around");
+    for (unsigned char c : quoted) check(c >= 0x20 && c < 0x7f, "quoteBytes is printable ASCII", quoted);
+    check(unquote(quoted) == bytes, "quoteBytes is reversible", quoted);
+}
+
+void checkOutcome(const divuroz::Result<>& result, const Expected& expected, std::string_view stream) {
+    const std::string message = result ? std::string() : result.error().message;
+    switch (expected.kind) {
+        case Expected::Success:
+            check(result.has_value(), "the reply is accepted", message);
+            return;
+        case Expected::ReadFailure:
+            check(!result && message == injectedFailure && result.error().code == EIO,
+                  "a read failure is passed up unchanged", message);
+            return;
+        case Expected::TooLong:
+            check(!result && message == tooLongFailure, "an over-long line fails", message);
+            return;
+        case Expected::Malformed: {
+            check(!result && message.starts_with("malformed reply line "), "a malformed line fails", message);
+            const std::string_view line = expected.line;
+            const std::size_t equals = line.find('=');
+            const std::string_view key = line.substr(0, equals);
+            if (equals != std::string_view::npos && (key == "private_key" || key == "preshared_key")) {
+                // The value must not show; only what the hidden form itself
+                // holds may match.
+                const std::string hidden = "malformed reply line " + divuroz::quoteBytes(std::string(key) + "=(hidden)");
+                std::string shownValue = divuroz::quoteBytes(line.substr(equals + 1));
+                shownValue = shownValue.substr(1, shownValue.size() - 2);
+                check(message.find(shownValue) == std::string::npos || hidden.find(shownValue) != std::string::npos,
+                      "a malformed secret line hides its value", message);
+            } else {
+                check(message == "malformed reply line " + divuroz::quoteBytes(line),
+                      "a malformed line's failure quotes the line", message);
+            }
+            return;
+        }
+        case Expected::Recorded:
+            break;
+    }
+    check(!result, "a failing value fails the reply", std::string(expected.value));
+    const std::string_view value = expected.value;
+    switch (expected.rule) {
+        case Rule::Errno:
+            if (auto number = refInteger(value)) {
+                check(message.starts_with("read: ") && message.ends_with("errno=" + std::to_string(*number)),
+                      "a non-zero errno gives the daemon error", message);
+                return;
+            }
+            [[fallthrough]];
+        case Rule::Integer:
+            check(message.starts_with("invalid integer " + divuroz::quoteBytes(value) + ": "),
+                  "an integer failure names the value", message);
+            return;
+        case Rule::WireKey: {
+            auto key = divuroz::decodeKeyWire(value);
+            check(!key && message == key.error().message, "a key failure is decodeKeyWire's", message);
+            return;
+        }
+        case Rule::Endpoint: {
+            auto endpoint = divuroz::resolveEndpoint(value);
+            check(!endpoint && message == endpoint.error().message, "an endpoint failure is resolveEndpoint's",
+                  message);
+            return;
+        }
+        case Rule::Prefix:
+            check(message == "invalid CIDR address: " + std::string(value), "a prefix failure names the value",
+                  message);
+            return;
+        case Rule::Ignore:
+            break;
+    }
+    violation("an ignored value was recorded", stream.substr(0, 200));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 0;
+    auto next = [&]() -> std::size_t { return at < size ? data[at++] : 0; };
+    const std::size_t flags = next();
+    const std::size_t count = next() & 15;
+    std::vector<std::size_t> pieces;
+    for (std::size_t i = 0; i < count; ++i) pieces.push_back(next());
+    std::size_t fillerLength = 0, fillerPosition = 0;
+    char fillerByte = 0;
+    if (flags & 2) {
+        fillerLength = next() << 8;
+        fillerLength |= next();
+        if (flags & 4) fillerLength += 65536;
+        fillerByte = static_cast<char>(next());
+        fillerPosition = next() << 8;
+        fillerPosition |= next();
+    }
+    const std::string_view reply = fuzz::asText(data + at, size - at);
+    fillerPosition %= reply.size() + 1;
+
+    std::string stream;
+    stream.reserve(reply.size() + fillerLength);
+    stream.append(reply.substr(0, fillerPosition));
+    stream.append(fillerLength, fillerByte);
+    stream.append(reply.substr(fillerPosition));
+
+    if (!endpointsAreOffline(stream)) return 0;
+
+    checkQuoteBytes(reply);
+
+    const Expected expected = refRead(stream, flags & 1);
+    PieceSource source(stream, std::move(pieces), flags & 1);
+    const auto result = divuroz::parseGetReply(source);
+    checkOutcome(result, expected, stream);
+    return 0;
+}

@@ -1,0 +1,237 @@
+// The text form of keys and the reading of a private key from a stream.
+//
+// The whole input is the text. Checked:
+// - decodeKeyText agrees with a reference decoder (CR and LF skipped, then 43
+//   alphabet characters and "="), and what it decodes encodes and decodes
+//   back to itself;
+// - trimSpace gives a part of its input that matches a reference trimmer of
+//   ASCII and Unicode white space inside valid UTF-8, and is idempotent;
+// - readPrivateKey, fed the input through a pipe and through a packet socket
+//   in small records, reads no more than 65 bytes and gives the reference
+//   result: the key of the trimmed first 65 bytes unless it is invalid or
+//   all-zero, "invalid private key" otherwise;
+// - when the input has 32 bytes, those as a key survive both text round trips,
+//   with every variant of the last character's two free bits.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "keys.hpp"
+
+namespace {
+
+using Bytes = std::array<std::uint8_t, 32>;
+using fuzz::check;
+
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::optional<Bytes> refDecodeText(std::string_view text) {
+    std::string kept;
+    for (char c : text) {
+        if (c != '\r' && c != '\n') kept += c;
+    }
+    if (kept.size() != 44 || kept[43] != '=') return std::nullopt;
+    Bytes out{};
+    std::uint32_t bits = 0;
+    int count = 0;
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < 43; ++i) {
+        const std::size_t value = alphabet.find(kept[i]);
+        if (value == std::string_view::npos) return std::nullopt;
+        bits = (bits << 6) | static_cast<std::uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out[o++] = static_cast<std::uint8_t>(bits >> count);
+            bits &= (1u << count) - 1;
+        }
+    }
+    return out;  // 258 bits: the last two are dropped
+}
+
+// One UTF-8 sequence that is exactly `text`: its code point, or nullopt.
+std::optional<char32_t> refWholeCharacter(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length;
+    char32_t value;
+    if (lead < 0x80) {
+        length = 1, value = lead;
+    } else if ((lead & 0xe0) == 0xc0) {
+        length = 2, value = lead & 0x1f;
+    } else if ((lead & 0xf0) == 0xe0) {
+        length = 3, value = lead & 0x0f;
+    } else if ((lead & 0xf8) == 0xf0) {
+        length = 4, value = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() != length) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xc0) != 0x80) return std::nullopt;
+        value = (value << 6) | (c & 0x3f);
+    }
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return std::nullopt;
+    return value;
+}
+
+bool refIsSpace(char32_t c) {
+    static constexpr char32_t spaces[] = {0x09,   0x0a,   0x0b,   0x0c,   0x0d,   0x20,   0x85,   0xa0,
+                                          0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,
+                                          0x2007, 0x2008, 0x2009, 0x200a, 0x2028, 0x2029, 0x202f, 0x205f,
+                                          0x3000};
+    return std::find(std::begin(spaces), std::end(spaces), c) != std::end(spaces);
+}
+
+std::string_view refTrim(std::string_view text) {
+    for (;;) {
+        bool removed = false;
+        for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+            auto c = refWholeCharacter(text.substr(0, length));
+            if (c && refIsSpace(*c)) {
+                text.remove_prefix(length);
+                removed = true;
+                break;
+            }
+        }
+        if (!removed) break;
+    }
+    for (;;) {
+        bool removed = false;
+        for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+            auto c = refWholeCharacter(text.substr(text.size() - length));
+            if (c && refIsSpace(*c)) {
+                text.remove_suffix(length);
+                removed = true;
+                break;
+            }
+        }
+        if (!removed) break;
+    }
+    return text;
+}
+
+std::optional<Bytes> refReadPrivateKey(std::string_view firstBytes) {
+    auto key = refDecodeText(refTrim(firstBytes));
+    if (!key || std::all_of(key->begin(), key->end(), [](std::uint8_t b) { return b == 0; })) return std::nullopt;
+    return key;
+}
+
+void checkTextRoundTrip(const divuroz::Key25519& key) {
+    char text[divuroz::keyTextSize];
+    divuroz::encodeKeyText(key, text);
+    const std::string_view view(text, sizeof text);
+    check(view[43] == '=', "encodeKeyText ends with '='", view);
+    for (std::size_t i = 0; i < 43; ++i) check(alphabet.find(view[i]) != std::string_view::npos, "encodeKeyText alphabet", view);
+    check(alphabet.find(view[42]) % 4 == 0, "encodeKeyText: free bits of the 43rd character are zero", view);
+    auto back = divuroz::decodeKeyText(view);
+    check(back && *back == key, "decodeKeyText(encodeKeyText(k)) == k", view);
+    auto ref = refDecodeText(view);
+    check(ref && *ref == key.bytes, "encodeKeyText agrees with the reference decoder", view);
+    std::string variant(view);
+    for (std::size_t low = 1; low < 4; ++low) {
+        variant[42] = alphabet[alphabet.find(view[42]) + low];
+        auto same = divuroz::decodeKeyText(variant);
+        check(same && *same == key, "the 43rd character's two low bits are ignored", variant);
+    }
+}
+
+// Feeds `data` through a pipe and hands readPrivateKey's result, the bytes
+// delivered and how many of them it left unread to `checkResult`.
+template <class Check>
+void throughPipe(std::string_view data, Check&& checkResult) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    // A pipe holds at least one page; only the first 65 bytes matter.
+    const std::size_t wanted = std::min<std::size_t>(data.size(), 4096);
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    ssize_t written = wanted == 0 ? 0 : ::write(fds[1], data.data(), wanted);
+    ::close(fds[1]);
+    if (written < 0) written = 0;
+    auto result = divuroz::readPrivateKey({fds[0], "fuzz-pipe"});
+    char rest[4096];
+    std::size_t left = 0;
+    for (ssize_t got; (got = ::read(fds[0], rest, sizeof rest)) > 0;) left += static_cast<std::size_t>(got);
+    ::close(fds[0]);
+    checkResult(result, data.substr(0, static_cast<std::size_t>(written)), std::optional<std::size_t>(left));
+}
+
+// The same through a packet socket whose records are `record` bytes long, so
+// that every read returns a short count.
+template <class Check>
+void throughRecords(std::string_view data, std::size_t record, Check&& checkResult) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return;
+    const std::size_t wanted = std::min<std::size_t>(data.size(), 130);
+    std::size_t sent = 0;
+    while (sent < wanted) {
+        const std::size_t size = std::min(record, wanted - sent);
+        if (::send(fds[1], data.data() + sent, size, MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(size)) break;
+        sent += size;
+    }
+    ::close(fds[1]);
+    auto result = divuroz::readPrivateKey({fds[0], "fuzz-records"});
+    ::close(fds[0]);
+    checkResult(result, data.substr(0, sent), std::nullopt);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = fuzz::asText(data, size);
+
+    // decodeKeyText
+    {
+        auto decoded = divuroz::decodeKeyText(text);
+        auto ref = refDecodeText(text);
+        check(decoded.has_value() == ref.has_value(), "decodeKeyText accepts exactly the reference's texts", text);
+        if (decoded) {
+            check(decoded->bytes == *ref, "decodeKeyText gives the reference's bytes", text);
+            checkTextRoundTrip(*decoded);
+        }
+    }
+
+    // trimSpace
+    {
+        const std::string_view trimmed = divuroz::trimSpace(text);
+        if (!trimmed.empty()) {
+            check(trimmed.data() >= text.data() && trimmed.data() + trimmed.size() <= text.data() + text.size(),
+                  "trimSpace gives a part of its input", text);
+        }
+        const std::string_view ref = refTrim(text);
+        check(trimmed == ref && (ref.empty() || trimmed.data() == ref.data()), "trimSpace agrees with the reference", text);
+        check(divuroz::trimSpace(trimmed) == trimmed, "trimSpace is idempotent", text);
+    }
+
+    // readPrivateKey
+    auto checkRead = [&](const divuroz::Result<divuroz::Key25519>& result, std::string_view delivered,
+                         std::optional<std::size_t> left) {
+        const std::size_t consumed = std::min<std::size_t>(delivered.size(), 65);
+        if (left) check(*left == delivered.size() - consumed, "readPrivateKey reads no more than 65 bytes", text);
+        auto ref = refReadPrivateKey(delivered.substr(0, consumed));
+        check(result.has_value() == ref.has_value(), "readPrivateKey accepts exactly the reference's inputs", text);
+        if (result) {
+            check(result->bytes == *ref, "readPrivateKey gives the reference's key", text);
+        } else {
+            check(result.error().message == "invalid private key", "readPrivateKey's content failure", result.error().message);
+        }
+    };
+    throughPipe(text, checkRead);
+    if (size > 0) throughRecords(text, static_cast<std::size_t>(data[0] % 7) + 1, checkRead);
+
+    // Raw keys.
+    if (size >= 32) {
+        divuroz::Key25519 key;
+        std::copy(data, data + 32, key.bytes.begin());
+        checkTextRoundTrip(key);
+    }
+    return 0;
+}

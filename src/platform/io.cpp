@@ -7,20 +7,18 @@
 
 namespace divuroz {
 
-namespace {
-Error failure(std::string_view operation, std::string_view name, int code) {
+Error ioFailure(std::string_view operation, std::string_view name, int code) {
     std::string context(operation);
     context += ' ';
     context += name;
     return Error::system(context, code);
 }
-}  // namespace
 
 Result<std::size_t> readSome(int fd, void* buffer, std::size_t size, std::string_view name) {
     for (;;) {
         ssize_t got = ::read(fd, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return fail(failure("read", name, errno));
+        if (errno != EINTR) return fail(ioFailure("read", name, errno));
     }
 }
 
@@ -30,7 +28,7 @@ Result<> writeAll(int fd, const void* data, std::size_t size, std::string_view n
         ssize_t put = ::write(fd, bytes, size);
         if (put < 0) {
             if (errno == EINTR) continue;
-            return fail(failure("write", name, errno));
+            return fail(ioFailure("write", name, errno));
         }
         bytes += put;
         size -= static_cast<std::size_t>(put);

@@ -8,15 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/io.hpp"
+
 namespace divuroz {
 
 namespace {
 
 Error socketFailure(std::string_view operation, std::string_view path, int code) {
-    std::string context(operation);
-    context += " unix ";
-    context += path;
-    return Error::system(context, code);
+    return ioFailure(operation, "unix " + std::string(path), code);
 }
 
 #if defined(MSG_NOSIGNAL)

@@ -90,17 +90,18 @@ std::optional<Error> validate(Rule rule, std::string_view value) {
     return std::nullopt;
 }
 
-// The malformed-line failure quotes the line, but never the value of a line
-// whose key names a secret: a faulty daemon must not put a key into an error.
+// The malformed-line failure quotes the line, but never what follows the name
+// of a key that holds a secret, with or without its "=": a faulty daemon must
+// not put a key into an error line.
 Error malformedLine(std::string_view line) {
-    std::string_view key = line.substr(0, line.find('='));
-    std::string shown;
-    if (key.size() < line.size() && (key == "private_key" || key == "preshared_key")) {
-        shown = quoteBytes(std::string(key) + "=(hidden)");
-    } else {
-        shown = quoteBytes(line);
+    for (std::string_view secretKey : {"private_key", "preshared_key"}) {
+        if (!line.starts_with(secretKey)) continue;
+        std::string shown(secretKey);
+        if (line.substr(secretKey.size()).starts_with('=')) shown += '=';
+        shown += "(hidden)";
+        return Error::plain("malformed reply line " + quoteBytes(shown));
     }
-    return Error::plain("malformed reply line " + shown);
+    return Error::plain("malformed reply line " + quoteBytes(line));
 }
 
 class SocketSource final : public ByteSource {

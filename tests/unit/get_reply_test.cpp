@@ -126,6 +126,9 @@ TEST(GetReply, MalformedLineNeverShowsSecrets) {
         EXPECT_EQ(message, "malformed reply line \"" + keyName + "=(hidden)\"");
         EXPECT_EQ(message.find("bbbb"), std::string::npos);
     }
+    // A line that lost its "=" still hides what follows the key's name.
+    EXPECT_EQ(outcome("private_key" + key + "\n"), "malformed reply line \"private_key(hidden)\"");
+    EXPECT_EQ(outcome("preshared_key" + key + "==\n"), "malformed reply line \"preshared_key(hidden)\"");
     EXPECT_EQ(outcome("a\x01\"\\\xff\n"), "malformed reply line \"a\\x01\\\"\\\\\\xff\"");
 }
 

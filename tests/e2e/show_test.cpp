@@ -1,0 +1,694 @@
+// The show command of the built binary: finding an interface's socket in
+// /var/run/wireguard, the get exchange with the daemon behind it, and the
+// outcomes that only a real connection shows. How reply lines are read and
+// judged is covered from memory by tests/unit/get_reply_test.cpp.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "daemons.hpp"
+#include "fd.hpp"
+#include "files.hpp"
+#include "process.hpp"
+#include "test_namespace.hpp"
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Ending = FakeDaemon::Ending;
+using Clock = std::chrono::steady_clock;
+
+const std::string dir = socketDir;
+const std::string wg0 = dir + "/wg0.sock";
+const std::string getRequest = "get=1\n\n";
+
+std::string errorLine(const std::string& message) { return "Divuroz ErirEdadu: " + message + "\n"; }
+const std::string notFound = errorLine("file does not exist");
+
+// RFC 7748, section 6.1, in wire form.
+const std::string alicePrivate = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+const std::string bobPublic = "de9edb7d7b7dc1b4d35b61c2ec4835373f8343c85b78674dadfc7e146f882b4f";
+const std::string sharedSecret = "4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742";
+
+// Success with no output when `line` is empty, else exactly that error line.
+void expectOutcome(const RunResult& result, const std::string& line) {
+    EXPECT_EQ(result.err, line) << result;
+    EXPECT_EQ(result.out, "") << result;
+    EXPECT_EQ(result.status, line.empty() ? 0 : 1) << result;
+    EXPECT_EQ(result.signal, 0) << result;
+    EXPECT_FALSE(result.timedOut) << result;
+}
+
+// A bound on a run that should end at once; only hit by a tool that hangs.
+RunResult show(const std::string& name, RunOptions options = {}) {
+    options.timeout = 20s;
+    return runTool({"show", name}, options);
+}
+
+// Puts the socket directory back as the namespace made it: empty, mode 0755.
+void resetSocketDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);  // a file or link there goes itself
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0) << std::strerror(errno);
+}
+
+// A socket whose path does not fit into a socket address: bound under a
+// short name, then renamed.
+void createDeadSocketAnyLength(const std::string& path) {
+    const std::string shortPath = std::string(scratchDir) + "/renamed.sock";
+    createDeadSocket(shortPath);
+    ASSERT_EQ(::rename(shortPath.c_str(), path.c_str()), 0) << std::strerror(errno);
+}
+
+RunResult showAsNobody(const std::string& name) {
+    // A copy that the unprivileged user may surely execute.
+    const std::string binary = std::string(scratchDir) + "/divuroz";
+    if (!std::filesystem::exists(binary)) {
+        std::filesystem::copy_file(DIVUROZ_BINARY, binary);
+        ::chmod(binary.c_str(), 0755);
+    }
+    return runProgram(findExecutable("setpriv"),
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", "--", binary, "show", name},
+                      {.timeout = 20s});
+}
+
+struct SpawnOptions {
+    // Standard error is a pipe filled to the brim, so that the tool blocks
+    // on writing its error line until finish() drains it.
+    bool stderrFull = false;
+    bool ignoreSigpipe = false;
+};
+
+// The tool started without waiting for it; finish() gathers its output and
+// reaps it. The destructor stops a tool that has not been reaped.
+class Spawned {
+public:
+    explicit Spawned(const std::vector<std::string>& args, SpawnOptions options = {}) {
+        auto out = openPipe();
+        auto err = openPipe();
+        if (!out || !err) throw std::runtime_error("pipe2 failed");
+        if (options.stderrFull) filler_ = fill(err->write.get());
+        pid_ = spawnProgram(DIVUROZ_BINARY, args,
+                            {.in = -1, .out = out->write.get(), .err = err->write.get(),
+                             .ignoreSigpipe = options.ignoreSigpipe});
+        out_ = std::move(out->read);
+        err_ = std::move(err->read);
+    }
+    pid_t pid() const { return pid_; }
+    ~Spawned() {
+        if (pid_ > 0) stopProcess(pid_, 0ms);
+    }
+    Spawned(const Spawned&) = delete;
+    Spawned& operator=(const Spawned&) = delete;
+
+    // True while the tool has not ended (it is not reaped here).
+    bool running() const {
+        siginfo_t info{};
+        return ::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
+    RunResult finish() {
+        RunResult result;
+        std::string err;
+        const auto deadline = Clock::now() + 20s;
+        while (out_ || err_) {
+            pollfd fds[2] = {{out_ ? out_.get() : -1, POLLIN, 0}, {err_ ? err_.get() : -1, POLLIN, 0}};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left <= 0ms || ::poll(fds, 2, static_cast<int>(left.count())) == 0) {
+                result.timedOut = true;
+                break;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].revents == 0) continue;
+                char buffer[65536];
+                const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (got <= 0) {
+                    (i == 0 ? out_ : err_).reset();
+                } else {
+                    (i == 0 ? result.out : err).append(buffer, static_cast<std::size_t>(got));
+                }
+            }
+        }
+        // Both pipes at their end: the tool is exiting (or hangs, and is killed).
+        int status = 0;
+        bool reaped = true;
+        if (result.timedOut) {
+            status = stopProcess(std::exchange(pid_, -1), 0ms);
+        } else {
+            pid_t done;
+            while ((done = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+            }
+            reaped = done == pid_;
+            pid_ = -1;
+        }
+        if (reaped && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        if (reaped && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+        result.err = err.size() >= filler_ ? err.substr(filler_) : err;
+        return result;
+    }
+
+private:
+    static std::size_t fill(int fd) {
+        std::size_t filled = 0;
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        const std::string block(4096, '.');
+        for (std::size_t size : {block.size(), std::size_t{1}}) {
+            while (::write(fd, block.data(), size) > 0) filled += size;
+        }
+        ::fcntl(fd, F_SETFL, 0);
+        return filled;
+    }
+
+    pid_t pid_ = -1;
+    Fd out_;
+    Fd err_;
+    std::size_t filler_ = 0;
+};
+
+// A listening socket at `path`, removed again by the destructor.
+struct Listener {
+    explicit Listener(const std::string& socketPath, int backlog) : path(socketPath) {
+        sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+        std::memcpy(address.sun_path, path.data(), path.size());
+        if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd.get(), backlog) != 0) {
+            throw std::runtime_error("listen on " + path + ": " + std::strerror(errno));
+        }
+    }
+    ~Listener() { ::unlink(path.c_str()); }
+    Fd accept() const { return Fd(::accept4(fd.get(), nullptr, nullptr, SOCK_CLOEXEC)); }
+
+    std::string path;
+    Fd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+};
+
+// Holds the tool by ptrace at a moment of its connect. The tool must be kept
+// from passing its connect until the trace is in place: a listener whose
+// backlog is full does that. The destructor lets the tool go.
+class ConnectTrace {
+public:
+    enum class Moment {
+        Entering,   // about to connect (the listing is done)
+        Connected,  // a connect has just succeeded, nothing written yet
+    };
+
+    explicit ConnectTrace(pid_t pid) : pid_(pid) {
+        if (::ptrace(PTRACE_SEIZE, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+            failure_ = std::string("cannot trace the tool: ") + std::strerror(errno);
+            return;
+        }
+        attached_ = true;
+        if (::ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) != 0 || ::waitpid(pid_, &status_, 0) != pid_) {
+            failure_ = std::string("cannot stop the tool: ") + std::strerror(errno);
+        }
+    }
+    ~ConnectTrace() { detach(); }
+    ConnectTrace(const ConnectTrace&) = delete;
+    ConnectTrace& operator=(const ConnectTrace&) = delete;
+
+    bool attached() const { return attached_; }
+    const std::string& failure() const { return failure_; }
+
+    // Runs the tool on, one system call at a time, until `moment`; false if
+    // the tool ended (or tracing failed) first.
+    bool stopAt(Moment moment) {
+        int signal = 0;
+        while (attached_ && WIFSTOPPED(status_)) {
+            if (::ptrace(PTRACE_SYSCALL, pid_, nullptr, signal) != 0 || ::waitpid(pid_, &status_, 0) != pid_) break;
+            signal = 0;
+            if (!WIFSTOPPED(status_)) break;
+            if (WSTOPSIG(status_) != (SIGTRAP | 0x80)) {
+                if (status_ >> 16 == 0) signal = WSTOPSIG(status_);  // the tool's own signal, passed on
+                continue;
+            }
+            __ptrace_syscall_info info{};
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info) <= 0) break;
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                lastCall_ = info.entry.nr;
+                if (moment == Moment::Entering && lastCall_ == SYS_connect) return true;
+            } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+                if (moment == Moment::Connected && lastCall_ == SYS_connect && info.exit.rval == 0) return true;
+            }
+        }
+        failure_ = "the tool did not get there (wait status " + std::to_string(status_) + ")";
+        return false;
+    }
+
+    void detach() {
+        if (std::exchange(attached_, false) && WIFSTOPPED(status_)) ::ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+    }
+
+private:
+    pid_t pid_;
+    bool attached_ = false;
+    int status_ = 0;
+    std::uint64_t lastCall_ = ~std::uint64_t{0};
+    std::string failure_;
+};
+
+// ---- Lookup ------------------------------------------------------------------
+
+class ShowLookup : public NamespaceTest {};
+
+enum class Kind { Live, Dead, Regular, Fifo, Directory, LinkToLiveSocket };
+
+struct Entry {
+    std::string name;
+    Kind kind;
+};
+
+struct LookupCase {
+    std::string title;
+    std::vector<Entry> entries;  // created in this order
+    std::string interfaceName;
+    std::string chosen;  // the live entry that must be queried, if any
+    std::string error;   // the error line, "" for success
+};
+
+// Rows whose outcome must not depend on the order of creation (and so on
+// the order in which the directory lists its entries), once in each order.
+std::vector<LookupCase> inBothOrders(const LookupCase& row) {
+    LookupCase reversed = row;
+    std::ranges::reverse(reversed.entries);
+    reversed.title += " (created in reverse)";
+    return {row, reversed};
+}
+
+std::vector<LookupCase> lookupCases() {
+    // 107 bytes, the longest path that a socket address holds.
+    const std::string longest(107 - dir.size() - 1, 'n');
+    std::vector<LookupCase> rows = {
+        {"regular file wg0.sock", {{"wg0.sock", Kind::Regular}}, "wg0", "", notFound},
+        {"symbolic link wg0.sock to a live socket", {{"wg0.sock", Kind::LinkToLiveSocket}}, "wg0", "", notFound},
+        {"named pipe wg0.sock", {{"wg0.sock", Kind::Fifo}}, "wg0", "", notFound},
+        {"directory wg0.sock", {{"wg0.sock", Kind::Directory}}, "wg0", "", notFound},
+        {"wg0.sock.old does not serve wg0", {{"wg0.sock.old", Kind::Live}}, "wg0", "", notFound},
+        {"wg0.sock.old serves wg0.sock", {{"wg0.sock.old", Kind::Live}}, "wg0.sock", "wg0.sock.old", ""},
+        {"other letter case", {{"Wg0.sock", Kind::Live}}, "wg0", "", notFound},
+        {"leading space kept", {{"wg0.sock", Kind::Live}}, " wg0", "", notFound},
+        {"composed and decomposed e-acute differ", {{"wg\xc3\xa9.sock", Kind::Live}}, "wge\xcc\x81", "", notFound},
+        {"bytes that are not UTF-8", {{"\xff\xfe.sock", Kind::Live}}, "\xff\xfe", "\xff\xfe.sock", ""},
+        {"slash into a subdirectory", {{"sub", Kind::Directory}, {"sub/wg0.sock", Kind::Live}}, "sub/wg0", "",
+         notFound},
+        {"slash back into the directory", {{"wg0.sock", Kind::Live}}, "../wireguard/wg0", "", notFound},
+        {"empty name selects .sock", {{"wg0.sock", Kind::Live}, {"sock", Kind::Live}, {".sock", Kind::Live}}, "",
+         ".sock", ""},
+        {"empty name without a dot-only socket", {{"wg0.sock", Kind::Live}, {"sock", Kind::Live}}, "", "", notFound},
+        {"dead socket", {{"wg0.sock", Kind::Dead}}, "wg0", "",
+         errorLine("dial unix /var/run/wireguard/wg0.sock: connect: connection refused")},
+        {"socket at the longest path", {{longest, Kind::Live}}, longest, longest, ""},
+        // A path cut to fit the address would reach the live socket.
+        {"socket path too long", {{longest, Kind::Live}, {longest + "x.sock", Kind::Dead}}, longest + "x", "",
+         errorLine("dial unix " + dir + "/" + longest + "x.sock: connect: file name too long")},
+    };
+    for (const LookupCase& row : {
+             LookupCase{"wg0 before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0", Kind::Live}}, "wg0", "wg0", ""},
+             LookupCase{"dead wg0 before wg0.sock",
+                        {{"wg0.sock", Kind::Live}, {"wg0", Kind::Dead}},
+                        "wg0",
+                        "",
+                        errorLine("dial unix /var/run/wireguard/wg0: connect: connection refused")},
+             LookupCase{"wg0. before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0.", Kind::Live}}, "wg0", "wg0.", ""},
+             LookupCase{"wg0.a before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0.a", Kind::Live}}, "wg0", "wg0.a", ""},
+             LookupCase{"wg0.ab before wg0.b", {{"wg0.b", Kind::Live}, {"wg0.ab", Kind::Live}}, "wg0", "wg0.ab", ""},
+             // Compared as signed, 0xc3 would come before 'a'.
+             LookupCase{"wg0.a before wg0.\\xc3", {{"wg0.\xc3", Kind::Live}, {"wg0.a", Kind::Live}}, "wg0", "wg0.a",
+                        ""},
+         }) {
+        for (LookupCase& ordered : inBothOrders(row)) rows.push_back(std::move(ordered));
+    }
+    return rows;
+}
+
+TEST_F(ShowLookup, ChoosesTheFirstSocketEntryByNameAndNothingElse) {
+    for (const LookupCase& row : lookupCases()) {
+        SCOPED_TRACE(row.title);
+        resetSocketDirectory();
+        std::map<std::string, std::unique_ptr<FakeDaemon>> live;  // by entry name
+        std::vector<std::unique_ptr<FakeDaemon>> elsewhere;      // targets of links
+        for (const Entry& entry : row.entries) {
+            const std::string path = dir + "/" + entry.name;
+            const FakeDaemon::Script answer{.chunks = {"errno=0\n\n"}};
+            switch (entry.kind) {
+                case Kind::Live: live[entry.name] = std::make_unique<FakeDaemon>(path, answer); break;
+                case Kind::Dead: createDeadSocketAnyLength(path); break;
+                case Kind::Regular: ASSERT_EQ(::close(::creat(path.c_str(), 0644)), 0); break;
+                case Kind::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+                case Kind::Directory: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+                case Kind::LinkToLiveSocket: {
+                    const std::string target =
+                        std::string(scratchDir) + "/elsewhere-" + std::to_string(elsewhere.size()) + ".sock";
+                    elsewhere.push_back(std::make_unique<FakeDaemon>(target, answer));
+                    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+                    break;
+                }
+            }
+        }
+
+        expectOutcome(show(row.interfaceName), row.error);
+        for (const auto& [name, daemon] : live) {
+            EXPECT_EQ(daemon->wasContacted(), name == row.chosen) << printable(name);
+            if (name == row.chosen) {
+                EXPECT_EQ(daemon->request(), getRequest);
+            }
+        }
+        for (const auto& daemon : elsewhere) EXPECT_FALSE(daemon->wasContacted()) << "the link was followed";
+    }
+    resetSocketDirectory();
+}
+
+TEST_F(ShowLookup, SocketRemovedBetweenListingAndConnectingIsNotFound) {
+    const Listener listener(wg0, 0);
+    const Fd queued = connectUnix(wg0);  // fills the backlog
+    Spawned tool({"show", "wg0"});
+    ConnectTrace trace(tool.pid());
+    if (!trace.attached()) {
+        skipOrFail(trace.failure());
+        return;
+    }
+    ASSERT_TRUE(trace.stopAt(ConnectTrace::Moment::Entering)) << trace.failure();
+    ASSERT_EQ(::unlink(wg0.c_str()), 0) << std::strerror(errno);
+    trace.detach();
+    expectOutcome(tool.finish(), notFound);
+}
+
+struct DirectoryCase {
+    std::string title;
+    std::function<void()> arrange;  // after the live wg0.sock has been made
+    bool asNobody;
+    std::string error;
+};
+
+TEST_F(ShowLookup, SocketDirectoryThatCannotBeListedOrReached) {
+    if (findExecutable("setpriv").empty()) {
+        skipOrFail("setpriv is not installed: no way to run the tool as an unprivileged user");
+        return;
+    }
+    const std::string readFailure = errorLine("open /var/run/wireguard: permission denied");
+    const DirectoryCase rows[] = {
+        {"directory missing", [] { std::filesystem::remove_all(dir); }, false, notFound},
+        {"dangling symbolic link",
+         [] {
+             std::filesystem::remove_all(dir);
+             ASSERT_EQ(::symlink("/run/no-such-directory", dir.c_str()), 0);
+         },
+         false, notFound},
+        {"regular file",
+         [] {
+             std::filesystem::remove_all(dir);
+             ASSERT_EQ(::close(::creat(dir.c_str(), 0644)), 0);
+         },
+         false, errorLine("open /var/run/wireguard: not a directory")},
+        {"mode 0700, not ours", [] { ASSERT_EQ(::chmod(dir.c_str(), 0700), 0); }, true, readFailure},
+        // The socket itself could be reached by its path, but is not looked for.
+        {"mode 0711, searchable only, not ours", [] { ASSERT_EQ(::chmod(dir.c_str(), 0711), 0); }, true,
+         readFailure},
+        {"socket not writable by us", [] { ASSERT_EQ(::chmod(wg0.c_str(), 0755), 0); }, true,
+         errorLine("dial unix /var/run/wireguard/wg0.sock: connect: permission denied")},
+    };
+    for (const DirectoryCase& row : rows) {
+        SCOPED_TRACE(row.title);
+        resetSocketDirectory();
+        {
+            FakeDaemon daemon(wg0, {.chunks = {"errno=0\n\n"}});
+            ASSERT_EQ(::chmod(wg0.c_str(), 0777), 0);
+            row.arrange();
+            const RunResult result = row.asNobody ? showAsNobody("wg0") : show("wg0");
+            expectOutcome(result, row.error);
+            EXPECT_FALSE(daemon.wasContacted());
+        }
+        resetSocketDirectory();
+    }
+}
+
+// ---- The get exchange ----------------------------------------------------------
+
+class ShowReply : public NamespaceTest {};
+
+struct ReplyCase {
+    std::string title;
+    std::vector<std::string> chunks;
+    Ending ending;
+    std::string error;  // "" for success
+    // Chunks the tool must have read before it may close its end.
+    std::size_t chunksNeeded;
+};
+
+TEST_F(ShowReply, SendsOnlyTheGetRequestAndJudgesTheReplyAsItArrives) {
+    const std::string longLine = "x=" + std::string(65536 - 2, 'v');  // one byte over the limit
+    const std::string tooLong = errorLine("reply line too long");
+    const std::string daemonError = errorLine("read: uapi: errno=5");
+    const ReplyCase rows[] = {
+        {"daemon closes without sending", {}, Ending::Close, "", 0},
+        {"errno=0, connection left open", {"errno=0\n\n"}, Ending::StayOpen, "", 1},
+        {"errno=0, its empty line in a later read", {"errno=0\n", "\n"}, Ending::StayOpen, "", 2},
+        {"split between errno= and 0", {"errno=", "0\n\n"}, Ending::HalfClose, "", 2},
+        {"errno=5", {"errno=5\n\n"}, Ending::StayOpen, daemonError, 1},
+        {"errno=5 split inside its key", {"err", "no=5\n", "\n"}, Ending::StayOpen, daemonError, 3},
+        {"integer failure split inside its key", {"listen_po", "rt=abc\n", "errno=0\n\n"}, Ending::StayOpen,
+         errorLine("invalid integer \"abc\": invalid syntax"), 3},
+        {"garbage after the empty line, left open", {"errno=0\n\nno equals sign\n==\n"}, Ending::StayOpen, "", 1},
+        {"garbage in a later read", {"errno=0\n\n", "no equals sign\n"}, Ending::StayOpen, "", 1},
+        {"valid partial reply, then the end",
+         {"private_key=" + alicePrivate + "\nlisten_port=51820\n", "fwmark=0"}, Ending::Close, "", 2},
+        {"daemon error in a line cut by the end", {"errno=5"}, Ending::Close, daemonError, 1},
+        {"over-long line in two reads", {longLine.substr(0, 40000), longLine.substr(40000) + "\n\n"},
+         Ending::StayOpen, tooLong, 2},
+        {"over-long line, no line feed, left open", {longLine}, Ending::StayOpen, tooLong, 1},
+    };
+    for (const ReplyCase& row : rows) {
+        SCOPED_TRACE(row.title);
+        FakeDaemon daemon(wg0, {.chunks = row.chunks, .ending = row.ending});
+        expectOutcome(show("wg0"), row.error);
+        EXPECT_EQ(daemon.request(), getRequest);
+        if (row.ending != Ending::Close) {
+            // Closed, and not merely shut down for sending, only once done.
+            EXPECT_TRUE(daemon.waitForClientClose());
+            EXPECT_GE(daemon.chunksSentWhenClientClosed().value_or(0), row.chunksNeeded);
+        }
+        EXPECT_EQ(daemon.received(), getRequest) << "sent more than the get request";
+    }
+}
+
+TEST_F(ShowReply, MalformedLineNeverShowsAKey) {
+    // Keys in text form hold a "=", which makes their line malformed.
+    const std::string secretText = "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=";
+    const std::string peer = "public_key=" + bobPublic + "\n";
+    const std::vector<std::string> replies = {
+        "private_key=" + secretText + "\nerrno=0\n\n",
+        peer + "preshared_key=" + secretText + "\nerrno=0\n\n",
+        "private_key==" + alicePrivate + "\nerrno=0\n\n",
+        "private_key=" + alicePrivate + "=\nerrno=0\n\n",
+    };
+    for (const std::string& reply : replies) {
+        SCOPED_TRACE(printable(reply));
+        FakeDaemon daemon(wg0, {.chunks = {reply}});
+        const RunResult result = show("wg0");
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("Divuroz ErirEdadu: malformed reply line")) << result;
+        EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result;
+        EXPECT_TRUE(result.err.ends_with("\n")) << result;
+        for (const std::string& secret : {secretText, alicePrivate}) {
+            EXPECT_EQ(result.err.find(secret.substr(0, 16)), std::string::npos) << result;
+            EXPECT_EQ(result.err.find(secret.substr(secret.size() - 16, 15)), std::string::npos) << result;
+        }
+    }
+}
+
+TEST_F(ShowReply, ClosesTheConnectionBeforeWritingTheErrorLine) {
+    const struct {
+        std::string title;
+        std::string reply;
+        std::string error;
+    } rows[] = {
+        {"daemon error", "errno=5\n\n", errorLine("read: uapi: errno=5")},
+        {"malformed line, more unread", "broken\nerrno=0\n\n", errorLine("malformed reply line \"broken\"")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        FakeDaemon daemon(wg0, {.chunks = {row.reply}, .ending = Ending::StayOpen});
+        // The tool blocks on its error line until the pipe is drained, so the
+        // daemon sees the close first only if the tool closed before writing.
+        Spawned tool({"show", "wg0"}, {.stderrFull = true});
+        EXPECT_TRUE(daemon.waitForClientClose(10s)) << "the connection was still open";
+        EXPECT_TRUE(tool.running()) << "the tool ended without blocking on its error line";
+        expectOutcome(tool.finish(), row.error);
+        EXPECT_EQ(daemon.received(), getRequest);
+    }
+}
+
+// Accepts one connection, peeks until the whole get request has arrived (so
+// that it stays unread), sends `reply` and closes: closing with unread data
+// resets the connection, and the client's next read fails.
+RunResult showWithResetAfter(const std::string& reply, std::string& request) {
+    const Listener listener(wg0, 1);
+    Spawned tool({"show", "wg0"});
+    auto waitReadable = [](int fd) {
+        pollfd readable{fd, POLLIN, 0};
+        return ::poll(&readable, 1, 20'000) == 1;
+    };
+    if (waitReadable(listener.fd.get())) {
+        Fd connection = listener.accept();
+        char peeked[16];
+        ssize_t got = 0;
+        while (connection && waitReadable(connection.get())) {
+            got = ::recv(connection.get(), peeked, sizeof peeked, MSG_PEEK);
+            if (got <= 0 || static_cast<std::size_t>(got) >= getRequest.size()) break;
+        }
+        request.assign(peeked, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        if (connection) (void)::send(connection.get(), reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+    return tool.finish();
+}
+
+TEST_F(ShowReply, ConnectionResetIsAReadFailureUnlessTheReplyHasEnded) {
+    const std::string reset = errorLine("read unix /var/run/wireguard/wg0.sock: connection reset by peer");
+    const struct {
+        std::string reply;
+        std::string error;
+    } rows[] = {
+        {"errno=5", reset},  // outranks the daemon error of the line cut short
+        {"listen_port=51820\n", reset},
+        {"errno=0\n\n", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(printable(row.reply));
+        std::string request;
+        expectOutcome(showWithResetAfter(row.reply, request), row.error);
+        EXPECT_EQ(request, getRequest);
+    }
+}
+
+TEST_F(ShowReply, DaemonGoneBeforeReadingNeverEndsTheToolBySignal) {
+    // Whether the write or the read meets the closed connection is a race.
+    const std::vector<std::string> allowed = {
+        "",
+        errorLine("write unix /var/run/wireguard/wg0.sock: broken pipe"),
+        errorLine("read unix /var/run/wireguard/wg0.sock: connection reset by peer"),
+    };
+    std::map<std::string, int> seen;
+    for (bool ignoreSigpipe : {false, true}) {
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            SCOPED_TRACE(testing::Message() << "SIGPIPE ignored " << ignoreSigpipe << ", attempt " << attempt);
+            FakeDaemon daemon(wg0, {.ending = Ending::Close, .awaitRequest = false});
+            const RunResult result = show("wg0", {.ignoreSigpipe = ignoreSigpipe});
+            EXPECT_EQ(result.signal, 0) << result;
+            EXPECT_NE(std::ranges::find(allowed, result.err), allowed.end()) << result;
+            EXPECT_EQ(result.status, result.err.empty() ? 0 : 1) << result;
+            EXPECT_EQ(result.out, "");
+            ++seen[printable(result.err)];
+        }
+    }
+    std::string tally;
+    for (const auto& [err, count] : seen) tally += std::to_string(count) + " x " + err + "; ";
+    RecordProperty("outcomes", tally);
+}
+
+TEST_F(ShowReply, WriteToAConnectionClosedByTheDaemonFailsWithoutSignal) {
+    for (bool ignoreSigpipe : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "SIGPIPE ignored " << ignoreSigpipe);
+        const Listener listener(wg0, 0);
+        const Fd queued = connectUnix(wg0);  // fills the backlog
+        Spawned tool({"show", "wg0"}, {.ignoreSigpipe = ignoreSigpipe});
+        ConnectTrace trace(tool.pid());
+        if (!trace.attached()) {
+            skipOrFail(trace.failure());
+            return;
+        }
+        const Fd first = listener.accept();  // room in the backlog: the tool's connect can succeed
+        ASSERT_TRUE(trace.stopAt(ConnectTrace::Moment::Connected)) << trace.failure();
+        listener.accept().reset();  // the daemon takes the connection and closes it, unread
+        trace.detach();
+        expectOutcome(tool.finish(), errorLine("write unix /var/run/wireguard/wg0.sock: broken pipe"));
+    }
+}
+
+TEST_F(ShowReply, ResolvesPeerEndpointNamesFromTheHostsFile) {
+    setHosts("198.51.100.7 gw.test\n2001:db8::7 gw6.test\n");
+    const std::string peer = "public_key=" + bobPublic + "\n";
+    const struct {
+        std::string reply;
+        std::string errorPrefix;  // "" for success
+    } rows[] = {
+        {peer + "endpoint=gw.test:51820\nerrno=0\n\n", ""},
+        {peer + "endpoint=gw6.test:51820\nerrno=0\n\n", ""},
+        {peer + "endpoint=unknown.test:51820\nerrno=0\n\n", "Divuroz ErirEdadu: lookup unknown.test"},
+        {"endpoint=unknown.test:51820\n" + peer + "errno=0\n\n", ""},  // interface level: not examined
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(printable(row.reply));
+        FakeDaemon daemon(wg0, {.chunks = {row.reply}});
+        const RunResult result = show("wg0");
+        if (row.errorPrefix.empty()) {
+            expectOutcome(result, "");
+        } else {
+            EXPECT_EQ(result.status, 1) << result;
+            EXPECT_EQ(result.out, "");
+            EXPECT_TRUE(result.err.starts_with(row.errorPrefix)) << result;
+            EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result;
+            EXPECT_TRUE(result.err.ends_with("\n")) << result;
+        }
+    }
+}
+
+// ---- wireguard-go ----------------------------------------------------------------
+
+class ShowRealDaemon : public RealDaemonTest {};
+
+TEST_F(ShowRealDaemon, AcceptsFreshAndConfiguredInterfaces) {
+    RealDaemon daemon("wg0");
+    expectOutcome(show("wg0"), "");
+    expectOutcome(show("wg1"), notFound);
+
+    const std::string set = "set=1\n"
+                            "private_key=" + alicePrivate + "\n"
+                            "listen_port=51820\n"
+                            "replace_peers=true\n"
+                            "public_key=" + bobPublic + "\n"
+                            "endpoint=192.0.2.1:51820\n"
+                            "persistent_keepalive_interval=25\n"
+                            "allowed_ip=198.51.100.0/24\n"
+                            "allowed_ip=2001:db8:1::/48\n"
+                            "public_key=" + sharedSecret + "\n"
+                            "endpoint=[2001:db8::2]:51820\n"
+                            "persistent_keepalive_interval=25\n"
+                            "allowed_ip=203.0.113.0/24\n"
+                            "allowed_ip=2001:db8:2::/48\n"
+                            "\n";
+    ASSERT_EQ(daemon.exchange(set), "errno=0\n\n") << daemon.log();
+    const std::string reply = daemon.exchange(getRequest);
+    ASSERT_NE(reply.find("endpoint=[2001:db8::2]:51820\n"), std::string::npos) << printable(reply);
+    ASSERT_NE(reply.find("allowed_ip=2001:db8:1::/48\n"), std::string::npos) << printable(reply);
+
+    expectOutcome(show("wg0"), "");
+    expectOutcome(show("wg1"), notFound);
+}
+
+}  // namespace

@@ -30,6 +30,7 @@
 #include "fd.hpp"
 #include "files.hpp"
 #include "process.hpp"
+#include "protocol.hpp"
 #include "test_namespace.hpp"
 
 using namespace e2e;
@@ -127,38 +128,6 @@ Exchange exchangeWith(const Args& args, FakeDaemon::Script script) {
 
 Exchange acceptedExchange(const Args& args) {
     return exchangeWith(args, {.chunks = {accepted}, .ending = FakeDaemon::Ending::HalfClose});
-}
-
-// The values of every "key=value" line of a reply with this key, in order.
-Lines valuesOf(const std::string& reply, const std::string& key) {
-    Lines values;
-    std::istringstream lines(reply);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(key + "=")) values.push_back(line.substr(key.size() + 1));
-    }
-    return values;
-}
-
-// The wire form of a key in text form.
-std::string hexOfKeyText(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    static const char hex[] = "0123456789abcdef";
-    std::string bytes;
-    unsigned bits = 0, count = 0;
-    for (char c : text.substr(0, 43)) {
-        bits = (bits << 6) | static_cast<unsigned>(alphabet.find(c));
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes += static_cast<char>((bits >> count) & 0xff);
-        }
-    }
-    std::string wire;
-    for (unsigned char b : bytes) {
-        wire += hex[b >> 4];
-        wire += hex[b & 15];
-    }
-    return wire;
 }
 
 // A daemon of one connection that closes it without reading anything: at
@@ -512,7 +481,7 @@ TEST_F(SetOnWireguardGo, InstallsThePrivateKeyAndOnlyTheGateway) {
     ASSERT_EQ(generated.status, 0) << generated;
     ASSERT_EQ(generated.out.size(), 45u) << generated;
     const std::string keyPath = dir.write("key", generated.out);
-    const std::string privateHex = hexOfKeyText(generated.out);
+    const std::string privateHex = keyTextToHex(generated.out.substr(0, 44));
     RealDaemon daemon("wg0");
 
     const RunResult first = runTool(setArgs({.keyPath = keyPath,
@@ -522,11 +491,11 @@ TEST_F(SetOnWireguardGo, InstallsThePrivateKeyAndOnlyTheGateway) {
     expectSuccess(first);
     std::string reply = daemon.exchange("get=1\n\n");
     EXPECT_TRUE(reply.ends_with("\nerrno=0\n\n")) << printable(reply);
-    EXPECT_EQ(valuesOf(reply, "private_key"), Lines{privateHex});
-    EXPECT_EQ(valuesOf(reply, "public_key"), Lines{bobPublicHex});
-    EXPECT_EQ(valuesOf(reply, "endpoint"), Lines{"198.51.100.1:51820"});
-    EXPECT_EQ(valuesOf(reply, "allowed_ip"), Lines{"203.0.113.0/24"});
-    EXPECT_EQ(valuesOf(reply, "persistent_keepalive_interval"), Lines{"25"});
+    EXPECT_EQ(replyValues(reply, "private_key"), Lines{privateHex});
+    EXPECT_EQ(replyValues(reply, "public_key"), Lines{bobPublicHex});
+    EXPECT_EQ(replyValues(reply, "endpoint"), Lines{"198.51.100.1:51820"});
+    EXPECT_EQ(replyValues(reply, "allowed_ip"), Lines{"203.0.113.0/24"});
+    EXPECT_EQ(replyValues(reply, "persistent_keepalive_interval"), Lines{"25"});
 
     // Another gateway replaces the first one, over IPv6.
     const RunResult second = runTool(setArgs({.keyPath = keyPath,
@@ -536,11 +505,11 @@ TEST_F(SetOnWireguardGo, InstallsThePrivateKeyAndOnlyTheGateway) {
     expectSuccess(second);
     reply = daemon.exchange("get=1\n\n");
     EXPECT_TRUE(reply.ends_with("\nerrno=0\n\n")) << printable(reply);
-    EXPECT_EQ(valuesOf(reply, "private_key"), Lines{privateHex});
-    EXPECT_EQ(valuesOf(reply, "public_key"), Lines{alicePublicHex});
-    EXPECT_EQ(valuesOf(reply, "endpoint"), Lines{"[2001:db8::1]:51820"});
-    EXPECT_EQ(valuesOf(reply, "allowed_ip"), Lines{"2001:db8:1::/48"});
-    EXPECT_EQ(valuesOf(reply, "persistent_keepalive_interval"), Lines{"25"});
+    EXPECT_EQ(replyValues(reply, "private_key"), Lines{privateHex});
+    EXPECT_EQ(replyValues(reply, "public_key"), Lines{alicePublicHex});
+    EXPECT_EQ(replyValues(reply, "endpoint"), Lines{"[2001:db8::1]:51820"});
+    EXPECT_EQ(replyValues(reply, "allowed_ip"), Lines{"2001:db8:1::/48"});
+    EXPECT_EQ(replyValues(reply, "persistent_keepalive_interval"), Lines{"25"});
 
     expectSuccess(runTool({"show", "wg0"}));
 }

@@ -34,6 +34,7 @@
 #include "fd.hpp"
 #include "files.hpp"
 #include "process.hpp"
+#include "protocol.hpp"
 #include "test_namespace.hpp"
 
 using namespace e2e;
@@ -220,45 +221,6 @@ std::string rawGet(const std::string& path) {
     return reply;
 }
 
-// The values of every `key=value` line of a reply, in order.
-std::vector<std::string> valuesOf(const std::string& reply, const std::string& key) {
-    std::vector<std::string> values;
-    std::istringstream lines(reply);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(key + "=")) values.push_back(line.substr(key.size() + 1));
-    }
-    return values;
-}
-
-// ---- keys -----------------------------------------------------------------------
-
-// The lower-case hex form of a key in base64 text form, as the protocol shows
-// it; "" when the text is no key.
-std::string hexOfKey(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    if (text.size() != 44 || text[43] != '=') return "";
-    std::string bytes;
-    unsigned bits = 0;
-    int count = 0;
-    for (std::size_t i = 0; i < 43; ++i) {
-        const auto value = alphabet.find(text[i]);
-        if (value == std::string::npos) return "";
-        bits = (bits << 6) | static_cast<unsigned>(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes += static_cast<char>((bits >> count) & 0xff);
-        }
-    }
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return bytes.size() == 32 ? hex : "";
-}
-
 struct KeyPair {
     std::string privatePath;  // the private key's file, mode 0600
     std::string privateText;  // without line feed
@@ -352,16 +314,16 @@ Args setCommand(const Side& side, const KeyPair& keys, const KeyPair& gatewayKey
 void expectGatewayPeer(const std::string& reply, const KeyPair& keys, const KeyPair& gatewayKeys,
                        const std::string& endpoint, const Side& gateway) {
     EXPECT_TRUE(reply.ends_with("errno=0\n\n")) << printable(reply);
-    EXPECT_EQ(valuesOf(reply, "private_key"), Args{hexOfKey(keys.privateText)}) << printable(reply);
-    EXPECT_EQ(valuesOf(reply, "public_key"), Args{hexOfKey(gatewayKeys.publicText)}) << printable(reply);
-    EXPECT_EQ(valuesOf(reply, "endpoint"), Args{endpoint}) << printable(reply);
-    EXPECT_EQ(valuesOf(reply, "allowed_ip"), Args{gateway.inner + "/32"}) << printable(reply);
-    EXPECT_EQ(valuesOf(reply, "persistent_keepalive_interval"), Args{"25"}) << printable(reply);
+    EXPECT_EQ(replyValues(reply, "private_key"), Args{keyTextToHex(keys.privateText)}) << printable(reply);
+    EXPECT_EQ(replyValues(reply, "public_key"), Args{keyTextToHex(gatewayKeys.publicText)}) << printable(reply);
+    EXPECT_EQ(replyValues(reply, "endpoint"), Args{endpoint}) << printable(reply);
+    EXPECT_EQ(replyValues(reply, "allowed_ip"), Args{gateway.inner + "/32"}) << printable(reply);
+    EXPECT_EQ(replyValues(reply, "persistent_keepalive_interval"), Args{"25"}) << printable(reply);
 }
 
 // Whether a daemon's reply tells of a completed handshake with its one peer.
 bool handshakeDone(const std::string& reply) {
-    const auto times = valuesOf(reply, "last_handshake_time_sec");
+    const auto times = replyValues(reply, "last_handshake_time_sec");
     return times.size() == 1 && times[0] != "0";
 }
 
@@ -417,8 +379,8 @@ void runTunnel(Family family, Started& started) {
     ASSERT_NE(keysA.publicText, keysB.publicText);
 
     // divuroz set cannot set a listen port: use the ones the daemons picked.
-    const auto portsA = valuesOf(rawGet(daemonA.socketPath()), "listen_port");
-    const auto portsB = valuesOf(rawGet(daemonB.socketPath()), "listen_port");
+    const auto portsA = replyValues(rawGet(daemonA.socketPath()), "listen_port");
+    const auto portsB = replyValues(rawGet(daemonB.socketPath()), "listen_port");
     ASSERT_EQ(portsA.size(), 1u);
     ASSERT_EQ(portsB.size(), 1u);
     const std::string endpointOfA = endpointOf(sideA, family, portsA[0]);

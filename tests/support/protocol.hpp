@@ -1,0 +1,17 @@
+// Reading what the daemon says, for assertions: values of reply lines, and
+// keys in the protocol's hexadecimal form. Written independently of the tool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// The values of every "key=value" line of a reply with this key, in order.
+std::vector<std::string> replyValues(const std::string& reply, const std::string& key);
+
+// The lower-case hexadecimal form of a key given in its 44-character base64
+// text form; "" when the text is no key.
+std::string keyTextToHex(const std::string& text);
+
+}  // namespace e2e

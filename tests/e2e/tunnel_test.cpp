@@ -194,32 +194,8 @@ std::string shortLog(const std::string& log) {
 
 // ---- the configuration socket, raw ----------------------------------------------
 
-// Sends "get=1\n\n" to the socket at `path` and returns the reply up to and
-// including its empty line. Throws std::runtime_error on failure.
-std::string rawGet(const std::string& path) {
-    Fd sock = connectUnix(path);
-    if (!sock) throw std::runtime_error("connect " + path + ": " + std::strerror(errno));
-    const std::string request = "get=1\n\n";
-    if (::send(sock.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-        throw std::runtime_error("send to " + path + ": " + std::strerror(errno));
-    }
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    std::string reply;
-    while (!reply.starts_with("\n") && reply.find("\n\n") == std::string::npos) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd readable{sock.get(), POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(std::max<long long>(0, left)));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) throw std::runtime_error("no complete reply from " + path + "; got " + printable(reply));
-        char buffer[65536];
-        const ssize_t got = ::recv(sock.get(), buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw std::runtime_error("recv from " + path + ": " + std::strerror(errno));
-        if (got == 0) break;
-        reply.append(buffer, static_cast<std::size_t>(got));
-    }
-    return reply;
-}
+// The daemon's reply to a get request on the socket at `path`.
+std::string rawGet(const std::string& path) { return exchangeOnSocket(path, "get=1\n\n"); }
 
 struct KeyPair {
     std::string privatePath;  // the private key's file, mode 0600

@@ -248,13 +248,17 @@ std::string RealDaemon::log() const {
 }
 
 std::string RealDaemon::exchange(const std::string& request, std::chrono::milliseconds timeout) const {
-    Fd sock = connectUnix(socketPath());
-    if (!sock) throwErrno("connect " + socketPath());
+    return exchangeOnSocket(socketPath(), request, timeout);
+}
+
+std::string exchangeOnSocket(const std::string& path, const std::string& request, std::chrono::milliseconds timeout) {
+    Fd sock = connectUnix(path);
+    if (!sock) throwErrno("connect " + path);
     std::size_t sent = 0;
     while (sent < request.size()) {
         const ssize_t n = ::send(sock.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throwErrno("send to " + socketPath());
+        if (n < 0) throwErrno("send to " + path);
         sent += static_cast<std::size_t>(n);
     }
     const auto deadline = Clock::now() + timeout;
@@ -263,12 +267,12 @@ std::string RealDaemon::exchange(const std::string& request, std::chrono::millis
         pollfd readable{sock.get(), POLLIN, 0};
         const int ready = ::poll(&readable, 1, millisUntil(deadline));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) throwErrno("poll " + socketPath());
-        if (ready == 0) throw std::runtime_error("no complete reply from " + socketPath() + " in time; got " + printable(reply));
+        if (ready < 0) throwErrno("poll " + path);
+        if (ready == 0) throw std::runtime_error("no complete reply from " + path + " in time; got " + printable(reply));
         char buffer[65536];
         const ssize_t got = ::recv(sock.get(), buffer, sizeof buffer, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throwErrno("recv from " + socketPath());
+        if (got < 0) throwErrno("recv from " + path);
         if (got == 0) break;
         reply.append(buffer, static_cast<std::size_t>(got));
     }

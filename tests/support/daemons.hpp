@@ -105,6 +105,12 @@ void createDeadSocket(const std::string& path);
 // with errno set.
 Fd connectUnix(const std::string& path);
 
+// Connects to the socket at `path`, writes `request` whole, and returns the
+// reply read up to and including its first empty line (or up to the end of
+// the stream). Throws std::runtime_error on failure or when `timeout` passes.
+std::string exchangeOnSocket(const std::string& path, const std::string& request,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 class RealDaemon {
 public:
     // Starts wireguard-go for interface `name`, with standard input on

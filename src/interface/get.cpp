@@ -5,15 +5,13 @@
 #include <string>
 
 #include "address.hpp"
+#include "interface/lookup.hpp"
 #include "keys.hpp"
 #include "platform/unix_socket.hpp"
 
 namespace divuroz {
 
 namespace {
-
-// Tag naming the configuration client in the errors that it composes.
-constexpr std::string_view clientTag = "uapi";
 
 enum class Rule { Ignore, Errno, PublicKey, Integer, WireKey, Endpoint, Prefix };
 
@@ -67,7 +65,7 @@ std::optional<Error> validate(Rule rule, std::string_view value) {
             auto number = parseInteger(value);
             if (!number) return number.error();
             if (*number != 0) {
-                return Error::plain("read: " + std::string(clientTag) + ": errno=" + std::to_string(*number));
+                return daemonFailure("errno=" + std::to_string(*number));
             }
             return std::nullopt;
         }

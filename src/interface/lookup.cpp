@@ -38,6 +38,13 @@ Result<std::string> findSocket(std::string_view interfaceName) {
 
 Error notFoundError() { return Error{"file does not exist", ENOENT, false}; }
 
+Error daemonFailure(std::string_view answer) {
+    // "uapi" names the configuration client that composes this failure.
+    std::string message = "read: uapi: ";
+    message += answer;
+    return Error::plain(std::move(message));
+}
+
 Result<> applyNotFoundRule(Result<> outcome) {
     if (!outcome && outcome.error().code == ENOENT) return fail(notFoundError());
     return outcome;

@@ -1,4 +1,5 @@
-// Finding an interface's configuration socket, and the not-found rule.
+// Finding an interface's configuration socket, the not-found rule, and the
+// failure that carries a daemon's answer.
 #pragma once
 
 #include <string>
@@ -23,5 +24,9 @@ Error notFoundError();
 
 // Every failure that rests on ENOENT becomes the plain not-found error.
 Result<> applyNotFoundRule(Result<> outcome);
+
+// What the daemon answered instead of success, as a failure of the read step:
+// "read: uapi: " and the answer.
+Error daemonFailure(std::string_view answer);
 
 }  // namespace divuroz

@@ -18,9 +18,6 @@ namespace {
 
 constexpr std::chrono::seconds keepaliveInterval{25};
 
-// Tag naming the configuration client in the errors that it composes.
-constexpr std::string_view clientTag = "uapi";
-
 class RequestWriter {
 public:
     explicit RequestWriter(SecretBuffer& buffer) : buffer_(buffer) {}
@@ -84,7 +81,7 @@ Result<> configureInterface(std::string_view interfaceName, SecretBuffer& reques
     if (!got) return fail(std::move(got.error()));
     if (*got == 0) return fail("EOF");
     const std::string_view answer = trimSpace(std::string_view(reply, *got));
-    if (answer != "errno=0") return fail("read: " + std::string(clientTag) + ": " + std::string(answer));
+    if (answer != "errno=0") return fail(daemonFailure(answer));
     return {};
 }
 

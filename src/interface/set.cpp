@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "interface/interface.hpp"
@@ -15,24 +15,7 @@
 namespace divuroz {
 
 namespace {
-
 constexpr std::chrono::seconds keepaliveInterval{25};
-
-class RequestWriter {
-public:
-    explicit RequestWriter(SecretBuffer& buffer) : buffer_(buffer) {}
-    RequestWriter& operator<<(std::string_view text) {
-        std::memcpy(buffer_.data() + used_, text.data(), text.size());
-        used_ += text.size();
-        return *this;
-    }
-    std::size_t used() const { return used_; }
-
-private:
-    SecretBuffer& buffer_;
-    std::size_t used_ = 0;
-};
-
 }  // namespace
 
 SecretBuffer buildSetRequest(const Key25519& privateKey, const Key25519& gatewayKey,
@@ -43,8 +26,7 @@ SecretBuffer buildSetRequest(const Key25519& privateKey, const Key25519& gateway
     encodeKeyWire(gatewayKey, gatewayWire.data());
     const std::string endpointText = formatEndpoint(endpoint);
     const std::string networkText = formatNetwork(allowedNetwork);
-    const std::string keepalive =
-        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(keepaliveInterval).count());
+    const std::string keepalive = std::to_string(keepaliveInterval.count());  // whole seconds
 
     const std::string_view lines[] = {
         "set=1\n",
@@ -60,8 +42,8 @@ SecretBuffer buildSetRequest(const Key25519& privateKey, const Key25519& gateway
     std::size_t size = 0;
     for (auto piece : lines) size += piece.size();
     SecretBuffer request(size);
-    RequestWriter writer(request);
-    for (auto piece : lines) writer << piece;
+    char* out = request.data();
+    for (auto piece : lines) out = std::copy(piece.begin(), piece.end(), out);
     return request;
 }
 

@@ -19,8 +19,8 @@
 // (success, read failure, over-long line, malformed line, or the first
 // failing value and its failure), that reads never ask for zero bytes or for
 // more than the reader's buffer holds and stop after the end or a failure,
-// that a malformed line's failure quotes the line but hides the value of a
-// secret key, and that quoteBytes is printable and reversible.
+// that a malformed line's failure quotes the line but hides everything after
+// the name of a secret key, and that quoteBytes is printable and reversible.
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
@@ -278,20 +278,16 @@ void checkOutcome(const divuroz::Result<>& result, const Expected& expected, std
         case Expected::Malformed: {
             check(!result && message.starts_with("malformed reply line "), "a malformed line fails", message);
             const std::string_view line = expected.line;
-            const std::size_t equals = line.find('=');
-            const std::string_view key = line.substr(0, equals);
-            if (equals != std::string_view::npos && (key == "private_key" || key == "preshared_key")) {
-                // The value must not show; only what the hidden form itself
-                // holds may match.
-                const std::string hidden = "malformed reply line " + divuroz::quoteBytes(std::string(key) + "=(hidden)");
-                std::string shownValue = divuroz::quoteBytes(line.substr(equals + 1));
-                shownValue = shownValue.substr(1, shownValue.size() - 2);
-                check(message.find(shownValue) == std::string::npos || hidden.find(shownValue) != std::string::npos,
-                      "a malformed secret line hides its value", message);
-            } else {
-                check(message == "malformed reply line " + divuroz::quoteBytes(line),
-                      "a malformed line's failure quotes the line", message);
+            // A line that starts with the name of a secret key shows only that
+            // name (and its "=", if one follows it): never what comes after.
+            std::string shown(line);
+            for (std::string_view secret : {"private_key", "preshared_key"}) {
+                if (!line.starts_with(secret)) continue;
+                shown = std::string(secret) + (line.substr(secret.size()).starts_with('=') ? "=" : "") + "(hidden)";
+                break;
             }
+            check(message == "malformed reply line " + divuroz::quoteBytes(shown),
+                  "a malformed line's failure quotes the line, secrets hidden", message);
             return;
         }
         case Expected::Recorded:

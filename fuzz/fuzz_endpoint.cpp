@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "address.hpp"
+#include "domain/address.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -33,11 +33,11 @@
 #include <utility>
 #include <vector>
 
-#include "address.hpp"
+#include "domain/address.hpp"
 #include "fuzz_support.hpp"
-#include "interface/get.hpp"
-#include "interface/line_reader.hpp"
-#include "keys.hpp"
+#include "client/get.hpp"
+#include "client/line_reader.hpp"
+#include "domain/keys.hpp"
 
 namespace {
 

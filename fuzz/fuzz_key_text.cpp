@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "keys.hpp"
+#include "domain/keys.hpp"
 
 namespace {
 
@@ -126,16 +126,15 @@ std::optional<Bytes> refReadPrivateKey(std::string_view firstBytes) {
 }
 
 void checkTextRoundTrip(const divuroz::Key25519& key) {
-    char text[divuroz::keyTextSize];
-    divuroz::encodeKeyText(key, text);
-    const std::string_view view(text, sizeof text);
+    const divuroz::KeyText text = divuroz::encodeKeyText(key);
+    const std::string_view view = text.view();
     check(view[43] == '=', "encodeKeyText ends with '='", view);
     for (std::size_t i = 0; i < 43; ++i) check(alphabet.find(view[i]) != std::string_view::npos, "encodeKeyText alphabet", view);
     check(alphabet.find(view[42]) % 4 == 0, "encodeKeyText: free bits of the 43rd character are zero", view);
     auto back = divuroz::decodeKeyText(view);
     check(back && *back == key, "decodeKeyText(encodeKeyText(k)) == k", view);
     auto ref = refDecodeText(view);
-    check(ref && *ref == key.bytes, "encodeKeyText agrees with the reference decoder", view);
+    check(ref && std::equal(ref->begin(), ref->end(), key.data()), "encodeKeyText agrees with the reference decoder", view);
     std::string variant(view);
     for (std::size_t low = 1; low < 4; ++low) {
         variant[42] = alphabet[alphabet.find(view[42]) + low];
@@ -194,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto ref = refDecodeText(text);
         check(decoded.has_value() == ref.has_value(), "decodeKeyText accepts exactly the reference's texts", text);
         if (decoded) {
-            check(decoded->bytes == *ref, "decodeKeyText gives the reference's bytes", text);
+            check(std::equal(ref->begin(), ref->end(), decoded->data()), "decodeKeyText gives the reference's bytes", text);
             checkTextRoundTrip(*decoded);
         }
     }
@@ -219,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto ref = refReadPrivateKey(delivered.substr(0, consumed));
         check(result.has_value() == ref.has_value(), "readPrivateKey accepts exactly the reference's inputs", text);
         if (result) {
-            check(result->bytes == *ref, "readPrivateKey gives the reference's key", text);
+            check(std::equal(ref->begin(), ref->end(), result->data()), "readPrivateKey gives the reference's key", text);
         } else {
             check(result.error().message == "invalid private key", "readPrivateKey's content failure", result.error().message);
         }
@@ -230,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Raw keys.
     if (size >= 32) {
         divuroz::Key25519 key;
-        std::copy(data, data + 32, key.bytes.begin());
+        std::copy(data, data + 32, key.data());
         checkTextRoundTrip(key);
     }
     return 0;

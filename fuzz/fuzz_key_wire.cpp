@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "keys.hpp"
+#include "domain/keys.hpp"
 
 namespace {
 
@@ -53,12 +53,11 @@ std::string lower(std::string_view text) {
 }
 
 void checkWireRoundTrip(const divuroz::Key25519& key) {
-    char wire[divuroz::keyWireSize];
-    divuroz::encodeKeyWire(key, wire);
-    const std::string_view view(wire, sizeof wire);
+    const divuroz::KeyWire wire = divuroz::encodeKeyWire(key);
+    const std::string_view view = wire.view();
     char expected[3];
     for (std::size_t i = 0; i < 32; ++i) {
-        std::snprintf(expected, sizeof expected, "%02x", key.bytes[i]);
+        std::snprintf(expected, sizeof expected, "%02x", key[i]);
         check(view.substr(2 * i, 2) == std::string_view(expected, 2), "encodeKeyWire: lower-case hex, byte 0 first", view);
     }
     auto back = divuroz::decodeKeyWire(view);
@@ -83,11 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (decoded) {
         for (std::size_t i = 0; i < 32; ++i) {
             const int expected = (refHex(data[2 * i]) << 4) | refHex(data[2 * i + 1]);
-            check(decoded->bytes[i] == expected, "decodeKeyWire gives the digits' bytes", text);
+            check((*decoded)[i] == expected, "decodeKeyWire gives the digits' bytes", text);
         }
-        char wire[divuroz::keyWireSize];
-        divuroz::encodeKeyWire(*decoded, wire);
-        check(std::string_view(wire, sizeof wire) == lower(text), "encodeKeyWire(decodeKeyWire(t)) is t in lower case", text);
+        const divuroz::KeyWire wire = divuroz::encodeKeyWire(*decoded);
+        check(wire.view() == lower(text), "encodeKeyWire(decodeKeyWire(t)) is t in lower case", text);
     } else {
         const std::string& message = decoded.error().message;
         const std::string mark = refFailureMark(text);
@@ -104,11 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (size >= 32) {
         divuroz::Key25519 key;
-        std::copy(data, data + 32, key.bytes.begin());
+        std::copy(data, data + 32, key.data());
         checkWireRoundTrip(key);
-        char text44[divuroz::keyTextSize];
-        divuroz::encodeKeyText(key, text44);
-        auto back = divuroz::decodeKeyText(std::string_view(text44, sizeof text44));
+        const divuroz::KeyText text44 = divuroz::encodeKeyText(key);
+        auto back = divuroz::decodeKeyText(text44.view());
         check(back && *back == key, "decodeKeyText(encodeKeyText(k)) == k");
     }
     return 0;

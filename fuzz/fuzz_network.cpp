@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "address.hpp"
+#include "domain/address.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "address.hpp"
+#include "domain/address.hpp"
 
 namespace fuzz {
 

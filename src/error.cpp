@@ -13,10 +13,7 @@ std::string lowerFirstLetter(std::string text) {
 std::string systemReason(int code) { return lowerFirstLetter(std::strerror(code)); }
 
 Error Error::system(std::string_view context, int code) {
-    std::string message(context);
-    message += ": ";
-    message += systemReason(code);
-    return Error{std::move(message), code, false};
+    return Error{concat(context, ": ", systemReason(code)), code, false};
 }
 
 }  // namespace divuroz

@@ -18,15 +18,35 @@ struct Error {
     // A failure of the tool's own, with no system condition behind it.
     static Error plain(std::string message) { return Error{std::move(message), 0, false}; }
 
-    // "context: reason", where reason is the system's text for code.
+    // "context: reason", where reason is the system's text for code. Callers
+    // read errno into `code` right after the failing call, before building
+    // any text: allocating may change errno.
     static Error system(std::string_view context, int code);
 };
 
+// The outcome of an operation: a value (nothing for Result<>) or an Error.
+// Discarding one is a compiler warning, so no failure goes unhandled.
 template <class T = void>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+public:
+    using std::expected<T, Error>::expected;
+    Result() = default;
+};
 
 inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
 inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error::plain(std::move(message))); }
+
+// Joins pieces of message text into one string, allocating once.
+template <class... Pieces>
+std::string concat(const Pieces&... pieces) {
+    const std::string_view views[] = {std::string_view(pieces)...};
+    std::size_t size = 0;
+    for (auto view : views) size += view.size();
+    std::string text;
+    text.reserve(size);
+    for (auto view : views) text += view;
+    return text;
+}
 
 // The system's text for an errno value, with its first letter in lower case
 // ("no such file or directory").

@@ -1,18 +1,13 @@
 // Entry point: the argument grammar, dispatch to the command bodies, and the
 // error line with the exit status.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "commands/commands.hpp"
 #include "error.hpp"
-#include "interface/interface.hpp"
-#include "keys.hpp"
 #include "platform/io.hpp"
+#include "platform/process.hpp"
 
 namespace divuroz {
 namespace {
@@ -41,39 +36,34 @@ Result<> run(std::span<char* const> args) {
     return fail("unsupported operation");
 }
 
-// A standard stream closed at start is opened on the null device, so that no
-// file or socket a command opens can take its number.
-void openClosedStandardStreams() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        int opened = ::open("/dev/null", O_RDWR);
-        if (opened >= 0 && opened != fd) {
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
-    }
-}
-
-// Writing to standard output or error after the reader has gone must end the
-// process by SIGPIPE, even if it was started with the signal ignored or
-// blocked. Sockets are written with flags that never raise it.
-void restoreBrokenPipeSignal() {
-    ::signal(SIGPIPE, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
 // One line, formatted whole and written with one request; a failure to write
-// it changes nothing.
-void writeLine(std::string_view prefix, std::string_view message) {
+// it changes nothing. A message may carry bytes from outside the tool (a
+// daemon's answer, names from the command line), so control bytes are
+// escaped: the line stays one line and reaches no terminal as a control
+// sequence. Every other byte, UTF-8 included, is written as it is.
+void writeErrorLine(std::string_view prefix, std::string_view message) {
+    static constexpr char hex[] = "0123456789abcdef";
     std::string line;
     line.reserve(prefix.size() + message.size() + 1);
     line += prefix;
-    line += message;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            line += c;
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else {
+            line += "\\x";
+            line += hex[byte >> 4];
+            line += hex[byte & 0xF];
+        }
+    }
     line += '\n';
-    (void)writeAll(STDERR_FILENO, line.data(), line.size(), "/dev/stderr");
+    (void)writeAll(standardError, line.data(), line.size());
 }
 
 }  // namespace
@@ -81,8 +71,7 @@ void writeLine(std::string_view prefix, std::string_view message) {
 
 int main(int argc, char** argv) {
     using namespace divuroz;
-    openClosedStandardStreams();
-    restoreBrokenPipeSignal();
+    prepareStandardStreams();
 
     // An empty argument vector has no program name to skip; it is treated as
     // an empty argument list.
@@ -92,9 +81,9 @@ int main(int argc, char** argv) {
     auto result = run(args);
     if (result) return 0;
     if (result.error().fatal) {
-        writeLine("divuroz: fatal: ", result.error().message);
+        writeErrorLine("divuroz: fatal: ", result.error().message);
         return 2;
     }
-    writeLine("Divuroz ErirEdadu: ", result.error().message);
+    writeErrorLine("Divuroz ErirEdadu: ", result.error().message);
     return 1;
 }

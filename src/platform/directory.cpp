@@ -18,14 +18,18 @@ struct DirCloser {
 
 Result<std::vector<DirectoryEntry>> listDirectory(const char* path) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(path));  // close-on-exec on Linux and macOS
-    if (!dir) return fail(Error::system(std::string("open ") + path, errno));
+    if (!dir) {
+        const int code = errno;
+        return fail(Error::system(concat("open ", path), code));
+    }
 
     std::vector<DirectoryEntry> entries;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) {
-            if (errno != 0) return fail(Error::system(std::string("readdirent ") + path, errno));
+            const int code = errno;
+            if (code != 0) return fail(Error::system(concat("readdirent ", path), code));
             break;
         }
         const char* name = entry->d_name;
@@ -38,8 +42,9 @@ Result<std::vector<DirectoryEntry>> listDirectory(const char* path) {
             // Some file systems report no type: ask for the entry itself.
             struct stat st;
             if (::fstatat(::dirfd(dir.get()), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) continue;
-                return fail(Error::system(std::string("lstat ") + path + "/" + name, errno));
+                const int code = errno;
+                if (code == ENOENT) continue;
+                return fail(Error::system(concat("lstat ", path, "/", name), code));
             }
             isSocket = S_ISSOCK(st.st_mode);
         }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "address.hpp"
+#include "platform/ip_address.hpp"
 
 namespace divuroz {
 

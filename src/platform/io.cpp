@@ -1,34 +1,50 @@
 #include "platform/io.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 namespace divuroz {
 
-Error ioFailure(std::string_view operation, std::string_view name, int code) {
-    std::string context(operation);
-    context += ' ';
-    context += name;
-    return Error::system(context, code);
-}
+namespace {
 
-Result<std::size_t> readSome(int fd, void* buffer, std::size_t size, std::string_view name) {
+// Whether a failed call should be made again: after an interruption, and
+// after EAGAIN once the descriptor is ready. A failed poll leaves the call's
+// own failure standing.
+bool retryAfter(int code, int fd, short events) {
+    if (code == EINTR) return true;
+    if (code != EAGAIN && code != EWOULDBLOCK) return false;
+    pollfd entry{fd, events, 0};
     for (;;) {
-        ssize_t got = ::read(fd, buffer, size);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return fail(ioFailure("read", name, errno));
+        if (::poll(&entry, 1, -1) >= 0) return true;
+        if (errno != EINTR) return false;
     }
 }
 
-Result<> writeAll(int fd, const void* data, std::size_t size, std::string_view name) {
+}  // namespace
+
+Error ioFailure(std::string_view operation, std::string_view name, int code) {
+    return Error::system(concat(operation, " ", name), code);
+}
+
+Result<std::size_t> readSome(Stream stream, void* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(stream.fd, buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        const int code = errno;
+        if (!retryAfter(code, stream.fd, POLLIN)) return fail(ioFailure("read", stream.name, code));
+    }
+}
+
+Result<> writeAll(Stream stream, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        ssize_t put = ::write(fd, bytes, size);
+        const ssize_t put = ::write(stream.fd, bytes, size);
         if (put < 0) {
-            if (errno == EINTR) continue;
-            return fail(ioFailure("write", name, errno));
+            const int code = errno;
+            if (retryAfter(code, stream.fd, POLLOUT)) continue;
+            return fail(ioFailure("write", stream.name, code));
         }
         bytes += put;
         size -= static_cast<std::size_t>(put);

@@ -19,8 +19,9 @@ Result<> fillRandom(void* buffer, std::size_t size) {
     while (size > 0) {
         ssize_t got = ::getrandom(out, size, 0);
         if (got < 0) {
-            if (errno == EINTR) continue;
-            Error error = Error::system("reading random data failed", errno);
+            const int code = errno;
+            if (code == EINTR) continue;
+            Error error = Error::system("reading random data failed", code);
             error.fatal = true;
             return fail(std::move(error));
         }

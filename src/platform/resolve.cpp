@@ -18,11 +18,7 @@ bool holdsNul(std::string_view text) {
 }
 
 Error lookupFailure(std::string_view host, std::string_view reason) {
-    std::string message = "lookup ";
-    message += host;
-    message += ": ";
-    message += reason;
-    return Error::plain(std::move(message));
+    return Error::plain(concat("lookup ", host, ": ", reason));
 }
 
 std::string resolverReason(int status) {
@@ -92,12 +88,7 @@ Result<std::vector<IpAddress>> lookupHostAddresses(std::string_view host) {
 }
 
 Result<std::uint16_t> lookupUdpPort(std::string_view service) {
-    auto unknown = [&] {
-        std::string message = "lookup udp/";
-        message += service;
-        message += ": unknown port";
-        return fail(std::move(message));
-    };
+    auto unknown = [&] { return fail(concat("lookup udp/", service, ": unknown port")); };
     if (service.empty() || holdsNul(service)) return unknown();
 
     const std::string name(service);

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "address.hpp"
+#include "platform/ip_address.hpp"
 #include "error.hpp"
 
 namespace divuroz {

@@ -15,7 +15,7 @@ namespace divuroz {
 namespace {
 
 Error socketFailure(std::string_view operation, std::string_view path, int code) {
-    return ioFailure(operation, "unix " + std::string(path), code);
+    return ioFailure(operation, concat("unix ", path), code);
 }
 
 #if defined(MSG_NOSIGNAL)
@@ -27,12 +27,7 @@ constexpr int sendFlags = 0;  // SO_NOSIGPIPE is set on the socket instead
 }  // namespace
 
 Result<UniqueFd> connectUnix(std::string_view path) {
-    auto dialFailure = [&](int code) {
-        std::string context = "dial unix ";
-        context += path;
-        context += ": connect";
-        return fail(Error::system(context, code));
-    };
+    auto dialFailure = [&](int code) { return fail(Error::system(concat("dial unix ", path, ": connect"), code)); };
 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -62,8 +57,9 @@ Result<> sendAll(int fd, const void* data, std::size_t size, std::string_view pa
     while (size > 0) {
         ssize_t sent = ::send(fd, bytes, size, sendFlags);
         if (sent < 0) {
-            if (errno == EINTR) continue;
-            return fail(socketFailure("write", path, errno));
+            const int code = errno;
+            if (code == EINTR) continue;
+            return fail(socketFailure("write", path, code));
         }
         bytes += sent;
         size -= static_cast<std::size_t>(sent);
@@ -75,7 +71,8 @@ Result<std::size_t> receive(int fd, void* buffer, std::size_t size, std::string_
     for (;;) {
         ssize_t got = ::recv(fd, buffer, size, 0);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return fail(socketFailure("read", path, errno));
+        const int code = errno;
+        if (code != EINTR) return fail(socketFailure("read", path, code));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "address.hpp"
+#include "domain/address.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/get.hpp"
-#include "interface/lookup.hpp"
+#include "client/get.hpp"
+#include "client/lookup.hpp"
 
 using namespace divuroz;
 

@@ -1,8 +1,9 @@
-#include "keys.hpp"
+#include "domain/keys.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 
 using namespace divuroz;
@@ -12,19 +13,16 @@ namespace {
 Key25519 fromWire(std::string_view hex) {
     auto key = decodeKeyWire(hex);
     EXPECT_TRUE(key.has_value()) << hex;
-    return key.value_or(Key25519{});
+    if (!key) return Key25519{};
+    return std::move(*key);
 }
 
 std::string textOf(const Key25519& key) {
-    char out[keyTextSize];
-    encodeKeyText(key, out);
-    return std::string(out, sizeof out);
+    return std::string(encodeKeyText(key).view());
 }
 
 std::string wireOf(const Key25519& key) {
-    char out[keyWireSize];
-    encodeKeyWire(key, out);
-    return std::string(out, sizeof out);
+    return std::string(encodeKeyWire(key).view());
 }
 
 // Feeds `input` to readPrivateKey through a pipe; the rest of the pipe is left
@@ -64,12 +62,12 @@ TEST(KeyDerivation, Rfc7748Vectors) {
 
 TEST(KeyDerivation, ClampingBitsDoNotMatter) {
     Key25519 clamped = fromWire("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
-    clamped.bytes[0] &= 0xF8;
-    clamped.bytes[31] = (clamped.bytes[31] & 0x7F) | 0x40;
-    Key25519 unclamped = clamped;
-    unclamped.bytes[0] |= 0x07;
-    unclamped.bytes[31] = (unclamped.bytes[31] | 0x80) & ~0x40;
-    Key25519 before = unclamped;
+    clamped[0] &= 0xF8;
+    clamped[31] = (clamped[31] & 0x7F) | 0x40;
+    Key25519 unclamped = clamped.clone();
+    unclamped[0] |= 0x07;
+    unclamped[31] = (unclamped[31] | 0x80) & ~0x40;
+    Key25519 before = unclamped.clone();
     EXPECT_EQ(derivePublicKey(unclamped), derivePublicKey(clamped));
     EXPECT_EQ(unclamped, before);  // the caller's key is not clamped
 }
@@ -79,10 +77,10 @@ TEST(KeyGeneration, ClampedAndFresh) {
     auto b = randomPrivateKey();
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
-    for (const auto& key : {*a, *b}) {
-        EXPECT_EQ(key.bytes[0] & 0x07, 0);
-        EXPECT_EQ(key.bytes[31] & 0xC0, 0x40);
-        std::string text = textOf(key);
+    for (const Key25519* key : {&*a, &*b}) {
+        EXPECT_EQ((*key)[0] & 0x07, 0);
+        EXPECT_EQ((*key)[31] & 0xC0, 0x40);
+        std::string text = textOf(*key);
         EXPECT_EQ(text.back(), '=');
         EXPECT_NE(std::string_view("AEIMQUYcgkosw048").find(text[42]), std::string_view::npos) << text;
     }
@@ -92,7 +90,7 @@ TEST(KeyText, EncodesStandardBase64) {
     Key25519 zero;
     EXPECT_EQ(textOf(zero), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
     Key25519 ones;
-    ones.bytes.fill(0xFF);
+    for (std::size_t i = 0; i < keySize; ++i) ones[i] = 0xFF;
     EXPECT_EQ(textOf(ones), "//////////////////////////////////////////8=");
     EXPECT_EQ(textOf(fromWire("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a")), aliceText);
 }
@@ -145,7 +143,7 @@ TEST(KeyText, LowBitsOfLastCharacterIgnored) {
 TEST(KeyWire, RoundTripAndCase) {
     const std::string wire = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
     Key25519 key = fromWire(wire);
-    EXPECT_EQ(key.bytes[0], 0x77);
+    EXPECT_EQ(key[0], 0x77);
     EXPECT_EQ(wireOf(key), wire);
     std::string upper = wire;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -167,13 +165,49 @@ TEST(KeyWire, FailuresInOrder) {
         {"x0" + wire.substr(3), "invalid key: invalid byte: U+0078 'x'"},  // before the odd count
         {" " + wire.substr(1), "invalid key: invalid byte: U+0020 ' '"},
         {"\n" + wire.substr(1), "invalid key: invalid byte: U+000A"},
-        {"\xff" + wire.substr(1), "invalid key: invalid byte: U+00FF"},
+        {"\xff" + wire.substr(1), "invalid key: invalid byte: U+00FF '\xC3\xBF'"},  // ÿ
     };
     for (const auto& c : cases) {
         auto key = decodeKeyWire(c.input);
         ASSERT_FALSE(key) << c.input;
         EXPECT_EQ(key.error().message, c.message) << c.input;
     }
+}
+
+// Every byte value that is no hexadecimal digit is named as a code point;
+// the printable ones (ASCII, and U+00A1 to U+00FF but the soft hyphen) are
+// followed by the character in UTF-8.
+TEST(KeyWire, InvalidByteNamesTheCharacterWherePrintable) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (int value = 0; value < 256; ++value) {
+        const auto c = static_cast<unsigned char>(value);
+        if (std::isxdigit(c)) continue;
+        std::string expected = "invalid key: invalid byte: U+00";
+        expected += hex[c >> 4];
+        expected += hex[c & 0xF];
+        if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c != 0xAD)) {
+            const char32_t codePoint = c;
+            expected += " '";
+            if (codePoint < 0x80) {
+                expected += static_cast<char>(codePoint);
+            } else {  // two-byte UTF-8: 110xxxxx 10xxxxxx
+                expected += static_cast<char>(0xC0 + (codePoint / 64));
+                expected += static_cast<char>(0x80 + (codePoint % 64));
+            }
+            expected += '\'';
+        }
+        const std::string input = std::string(1, static_cast<char>(c)) + std::string(63, '0');
+        auto key = decodeKeyWire(input);
+        ASSERT_FALSE(key) << value;
+        EXPECT_EQ(key.error().message, expected) << "byte " << value;
+    }
+    // Spot checks written out by hand.
+    auto message = [](char c) { return decodeKeyWire(std::string(1, c) + std::string(63, '0')).error().message; };
+    EXPECT_EQ(message('\xC3'), "invalid key: invalid byte: U+00C3 '\xC3\x83'");  // Ã
+    EXPECT_EQ(message('\xA0'), "invalid key: invalid byte: U+00A0");
+    EXPECT_EQ(message('\xAD'), "invalid key: invalid byte: U+00AD");
+    EXPECT_EQ(message('\x85'), "invalid key: invalid byte: U+0085");
+    EXPECT_EQ(message('\x7F'), "invalid key: invalid byte: U+007F");
 }
 
 TEST(ReadPrivateKey, AcceptsWhiteSpaceAroundTheText) {

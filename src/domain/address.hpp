@@ -2,23 +2,14 @@
 // exact text forms that the configuration protocol carries.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "error.hpp"
+#include "platform/ip_address.hpp"
 
 namespace divuroz {
-
-struct IpAddress {
-    std::array<std::uint8_t, 16> bytes{};  // the first `size` bytes are used
-    std::uint8_t size = 0;                 // 0: no address, 4: IPv4, 16: IPv6
-
-    // IPv4, or IPv6 in IPv4-mapped form (::ffff:a.b.c.d).
-    bool isIPv4() const;
-    friend bool operator==(const IpAddress&, const IpAddress&) = default;
-};
 
 struct UdpEndpoint {
     IpAddress address;       // size 0 when the host part was empty

@@ -1,6 +1,6 @@
-#include "interface/get.hpp"
-#include "interface/interface.hpp"
-#include "interface/lookup.hpp"
+#include "client/get.hpp"
+#include "client/lookup.hpp"
+#include "commands/commands.hpp"
 
 namespace divuroz {
 

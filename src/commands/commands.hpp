@@ -1,5 +1,5 @@
-// The interface commands: `show` queries an interface's daemon, `setPeer`
-// installs the private key and the one gateway peer.
+// The four command bodies that `run` dispatches to. Each returns success or
+// the one failure that `main` reports; none writes to standard error.
 #pragma once
 
 #include <string_view>
@@ -7,6 +7,12 @@
 #include "error.hpp"
 
 namespace divuroz {
+
+// Prints a fresh private key in text form and a line feed.
+Result<> genkey();
+
+// Reads a private key on standard input and prints its public key.
+Result<> pubkey();
 
 // Succeeds, printing nothing, when the interface has a configuration socket
 // whose daemon answers the get query with a valid reply.

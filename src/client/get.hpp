@@ -2,10 +2,11 @@
 // reply line by line as it arrives.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "error.hpp"
-#include "interface/line_reader.hpp"
+#include "client/line_reader.hpp"
 
 namespace divuroz {
 

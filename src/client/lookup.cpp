@@ -1,4 +1,4 @@
-#include "interface/lookup.hpp"
+#include "client/lookup.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +19,7 @@ Result<std::string> findSocket(std::string_view interfaceName) {
     const std::string directory(socketDirectory);
     auto entries = listDirectory(directory.c_str());
     if (!entries) {
-        if (entries.error().code == ENOENT) return fail(notFoundError());
+        if (entries.error().code == ENOENT) return fail(notFoundFailure());
         return fail(entries.error());
     }
 
@@ -31,22 +31,15 @@ Result<std::string> findSocket(std::string_view interfaceName) {
     std::sort(sockets.begin(), sockets.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
 
     for (const std::string* name : sockets) {
-        if (socketInterfaceName(*name) == interfaceName) return directory + "/" + *name;
+        if (socketInterfaceName(*name) == interfaceName) return concat(directory, "/", *name);
     }
-    return fail(notFoundError());
+    return fail(notFoundFailure());
 }
 
-Error notFoundError() { return Error{"file does not exist", ENOENT, false}; }
-
-Error daemonFailure(std::string_view answer) {
-    // "uapi" names the configuration client that composes this failure.
-    std::string message = "read: uapi: ";
-    message += answer;
-    return Error::plain(std::move(message));
-}
+Error notFoundFailure() { return Error{"file does not exist", ENOENT, false}; }
 
 Result<> applyNotFoundRule(Result<> outcome) {
-    if (!outcome && outcome.error().code == ENOENT) return fail(notFoundError());
+    if (!outcome && outcome.error().code == ENOENT) return fail(notFoundFailure());
     return outcome;
 }
 

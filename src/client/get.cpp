@@ -1,12 +1,12 @@
-#include "interface/get.hpp"
+#include "client/get.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "address.hpp"
-#include "interface/lookup.hpp"
-#include "keys.hpp"
+#include "client/reply_failure.hpp"
+#include "domain/address.hpp"
+#include "domain/keys.hpp"
 #include "platform/unix_socket.hpp"
 
 namespace divuroz {
@@ -41,7 +41,7 @@ Result<std::int64_t> parseInteger(std::string_view text) {
         digits.remove_prefix(1);
     }
     auto failure = [&](std::string_view why) {
-        return fail("invalid integer " + quoteBytes(text) + ": " + std::string(why));
+        return fail(concat("invalid integer ", quoteBytes(text), ": ", why));
     };
     if (digits.empty()) return failure("invalid syntax");
     const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
@@ -65,7 +65,7 @@ std::optional<Error> validate(Rule rule, std::string_view value) {
             auto number = parseInteger(value);
             if (!number) return number.error();
             if (*number != 0) {
-                return daemonFailure("errno=" + std::to_string(*number));
+                return replyFailure(concat("errno=", std::to_string(*number)));
             }
             return std::nullopt;
         }
@@ -91,15 +91,15 @@ std::optional<Error> validate(Rule rule, std::string_view value) {
 // The malformed-line failure quotes the line, but never what follows the name
 // of a key that holds a secret, with or without its "=": a faulty daemon must
 // not put a key into an error line.
-Error malformedLine(std::string_view line) {
+Error malformedLineFailure(std::string_view line) {
     for (std::string_view secretKey : {"private_key", "preshared_key"}) {
         if (!line.starts_with(secretKey)) continue;
         std::string shown(secretKey);
         if (line.substr(secretKey.size()).starts_with('=')) shown += '=';
         shown += "(hidden)";
-        return Error::plain("malformed reply line " + quoteBytes(shown));
+        return Error::plain(concat("malformed reply line ", quoteBytes(shown)));
     }
-    return Error::plain("malformed reply line " + quoteBytes(line));
+    return Error::plain(concat("malformed reply line ", quoteBytes(line)));
 }
 
 class SocketSource final : public ByteSource {
@@ -152,7 +152,7 @@ Result<> parseGetReply(ByteSource& source) {
 
         const auto equals = line.find('=');
         if (equals == std::string_view::npos || line.find('=', equals + 1) != std::string_view::npos) {
-            return fail(malformedLine(line));
+            return fail(malformedLineFailure(line));
         }
         const std::string_view key = line.substr(0, equals);
         const std::string_view value = line.substr(equals + 1);

@@ -1,4 +1,4 @@
-#include "interface/line_reader.hpp"
+#include "client/line_reader.hpp"
 
 #include <cstring>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "address.hpp"
+#include "domain/address.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -11,12 +11,6 @@
 namespace divuroz {
 
 namespace {
-
-constexpr std::uint8_t ipv4MappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-
-bool isIPv4Mapped(const std::uint8_t* bytes) {
-    return std::memcmp(bytes, ipv4MappedPrefix, sizeof ipv4MappedPrefix) == 0;
-}
 
 // Longest texts, without a terminating NUL: "255.255.255.255" and eight
 // groups of four hex digits with seven colons.
@@ -103,12 +97,8 @@ char* writeAddress(char* out, const IpAddress& address) {
     return out;
 }
 
-Error addressError(std::string_view text, std::string_view reason) {
-    std::string message = "address ";
-    message.append(text);
-    message += ": ";
-    message.append(reason);
-    return Error::plain(std::move(message));
+Error addressFailure(std::string_view text, std::string_view reason) {
+    return Error::plain(concat("address ", text, ": ", reason));
 }
 
 // The port part of an endpoint: empty is 0; digits after at most one sign
@@ -135,7 +125,7 @@ Result<std::uint16_t> resolvePort(std::string_view text) {
             break;
         }
     }
-    if (value > 65535 || (negative && value != 0)) return fail(addressError(text, "invalid port"));
+    if (value > 65535 || (negative && value != 0)) return fail(addressFailure(text, "invalid port"));
     return static_cast<std::uint16_t>(value);
 }
 
@@ -165,12 +155,8 @@ void clearHostBits(IpAddress& address, unsigned prefixLength) {
 
 }  // namespace
 
-bool IpAddress::isIPv4() const {
-    return size == 4 || (size == 16 && isIPv4Mapped(bytes.data()));
-}
-
 Result<HostPort> splitHostPort(std::string_view text) {
-    auto failure = [&](std::string_view reason) { return fail(addressError(text, reason)); };
+    auto failure = [&](std::string_view reason) { return fail(addressFailure(text, reason)); };
 
     std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos) return failure("missing port in address");
@@ -239,7 +225,7 @@ Result<UdpEndpoint> resolveEndpoint(std::string_view text) {
 }
 
 Result<Network> parseNetwork(std::string_view text) {
-    auto failure = [&] { return fail("invalid CIDR address: " + std::string(text)); };
+    auto failure = [&] { return fail(concat("invalid CIDR address: ", text)); };
 
     std::size_t slash = text.find('/');
     if (slash == std::string_view::npos) return failure();

@@ -1,5 +1,4 @@
-// Finding an interface's configuration socket, the not-found rule, and the
-// failure that carries a daemon's answer.
+// Finding an interface's configuration socket, and the not-found rule.
 #pragma once
 
 #include <string>
@@ -20,13 +19,9 @@ std::string_view socketInterfaceName(std::string_view socketPath);
 Result<std::string> findSocket(std::string_view interfaceName);
 
 // "file does not exist". It carries ENOENT, so the rule below keeps it.
-Error notFoundError();
+Error notFoundFailure();
 
 // Every failure that rests on ENOENT becomes the plain not-found error.
 Result<> applyNotFoundRule(Result<> outcome);
-
-// What the daemon answered instead of success, as a failure of the read step:
-// "read: uapi: " and the answer.
-Error daemonFailure(std::string_view answer);
 
 }  // namespace divuroz

@@ -1,12 +1,11 @@
-#include "keys.hpp"
+#include "domain/keys.hpp"
 
-#include <unistd.h>
-
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/io.hpp"
 #include "platform/random.hpp"
-#include "platform/secure.hpp"
 #include "platform/x25519.hpp"
 
 namespace divuroz {
@@ -39,17 +38,26 @@ constexpr std::array<std::uint8_t, 256> hexTable = [] {
     return table;
 }();
 
-Error invalidByte(unsigned char c) {
+// The byte is named as a code point and, where that is a printable
+// character, by the character itself in quotes, written in UTF-8.
+Error invalidByteFailure(unsigned char c) {
     static constexpr char upper[] = "0123456789ABCDEF";
-    std::string message = "invalid key: invalid byte: U+00";
-    message += upper[c >> 4];
-    message += upper[c & 0xF];
-    if (c >= 0x20 && c < 0x7F) {
-        message += " '";
-        message += static_cast<char>(c);
-        message += '\'';
+    const char codePoint[] = {'U', '+', '0', '0', upper[c >> 4], upper[c & 0xF]};
+    char shown[6];
+    std::size_t size = 0;
+    if ((c >= 0x20 && c < 0x7F) || (c >= 0xA1 && c != 0xAD)) {
+        shown[size++] = ' ';
+        shown[size++] = '\'';
+        if (c < 0x80) {
+            shown[size++] = static_cast<char>(c);
+        } else {
+            shown[size++] = static_cast<char>(0xC0 | (c >> 6));
+            shown[size++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        shown[size++] = '\'';
     }
-    return Error::plain(std::move(message));
+    return Error::plain(concat("invalid key: invalid byte: ", std::string_view(codePoint, sizeof codePoint),
+                               std::string_view(shown, size)));
 }
 
 bool isUnicodeSpace(char32_t c) {
@@ -103,16 +111,10 @@ std::size_t decodeUtf8(std::string_view text, char32_t& out) {
 
 }  // namespace
 
-Key25519::~Key25519() { secureWipe(bytes.data(), bytes.size()); }
-
-bool Key25519::isZero() const {
-    std::uint8_t any = 0;
-    for (auto b : bytes) any |= b;
-    return any == 0;
-}
-
-void encodeKeyText(const Key25519& key, char out[keyTextSize]) {
-    const auto& k = key.bytes;
+KeyText encodeKeyText(const Key25519& key) {
+    const Key25519& k = key;
+    KeyText text;
+    char* out = text.chars();
     std::size_t o = 0;
     for (std::size_t i = 0; i < 30; i += 3) {
         std::uint32_t group = (std::uint32_t{k[i]} << 16) | (std::uint32_t{k[i + 1]} << 8) | k[i + 2];
@@ -126,12 +128,12 @@ void encodeKeyText(const Key25519& key, char out[keyTextSize]) {
     out[o++] = base64Alphabet[(tail >> 4) & 0x3F];
     out[o++] = base64Alphabet[(tail << 2) & 0x3C];
     out[o] = '=';
+    return text;
 }
 
 Result<Key25519> decodeKeyText(std::string_view text) {
     // Collect the 43 sextets, skipping CR and LF wherever they stand.
-    std::uint8_t sextets[43];
-    WipeOnExit wipeSextets(sextets, sizeof sextets);
+    Secret<43> sextets;
     std::size_t count = 0;
     bool padded = false;
     for (unsigned char c : text) {
@@ -148,8 +150,7 @@ Result<Key25519> decodeKeyText(std::string_view text) {
         sextets[count++] = static_cast<std::uint8_t>(value);
     }
     if (!padded) return fail("invalid key text: wrong length");
-    Key25519 key;
-    auto& k = key.bytes;
+    Key25519 k;
     std::size_t o = 0;
     for (std::size_t i = 0; i < 40; i += 4) {
         std::uint32_t group = (std::uint32_t{sextets[i]} << 18) | (std::uint32_t{sextets[i + 1]} << 12) |
@@ -163,14 +164,17 @@ Result<Key25519> decodeKeyText(std::string_view text) {
     std::uint32_t tail = (std::uint32_t{sextets[40]} << 10) | (std::uint32_t{sextets[41]} << 4) | (sextets[42] >> 2);
     k[30] = static_cast<std::uint8_t>(tail >> 8);
     k[31] = static_cast<std::uint8_t>(tail);
-    return key;
+    return k;
 }
 
-void encodeKeyWire(const Key25519& key, char out[keyWireSize]) {
-    for (std::size_t i = 0; i < 32; ++i) {
-        out[2 * i] = hexDigits[key.bytes[i] >> 4];
-        out[2 * i + 1] = hexDigits[key.bytes[i] & 0xF];
+KeyWire encodeKeyWire(const Key25519& key) {
+    KeyWire wire;
+    char* out = wire.chars();
+    for (std::size_t i = 0; i < keySize; ++i) {
+        out[2 * i] = hexDigits[key[i] >> 4];
+        out[2 * i + 1] = hexDigits[key[i] & 0xF];
     }
+    return wire;
 }
 
 namespace {
@@ -181,14 +185,14 @@ Error wireFailure(std::string_view text) {
     const std::size_t pairs = text.size() / 2;
     for (std::size_t i = 0; i < 2 * pairs; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (hexTable[c] == invalidDigit) return invalidByte(c);
+        if (hexTable[c] == invalidDigit) return invalidByteFailure(c);
     }
     if (text.size() % 2 != 0) {
         const auto last = static_cast<unsigned char>(text.back());
-        if (hexTable[last] == invalidDigit) return invalidByte(last);
+        if (hexTable[last] == invalidDigit) return invalidByteFailure(last);
         return Error::plain("invalid key: odd length hex string");
     }
-    return Error::plain("invalid key: incorrect key size: " + std::to_string(pairs));
+    return Error::plain(concat("invalid key: incorrect key size: ", std::to_string(pairs)));
 }
 }  // namespace
 
@@ -208,10 +212,10 @@ Result<Key25519> decodeKeyWire(std::string_view text) {
                 seen |= high | low;
                 word |= ((high << 4) | low) << (8 * j);
             }
-            key.bytes[i] = static_cast<std::uint8_t>(word);
-            key.bytes[i + 1] = static_cast<std::uint8_t>(word >> 8);
-            key.bytes[i + 2] = static_cast<std::uint8_t>(word >> 16);
-            key.bytes[i + 3] = static_cast<std::uint8_t>(word >> 24);
+            key[i] = static_cast<std::uint8_t>(word);
+            key[i + 1] = static_cast<std::uint8_t>(word >> 8);
+            key[i + 2] = static_cast<std::uint8_t>(word >> 16);
+            key[i + 3] = static_cast<std::uint8_t>(word >> 24);
         }
         if ((seen & invalidDigit) == 0) return key;
     }
@@ -220,15 +224,15 @@ Result<Key25519> decodeKeyWire(std::string_view text) {
 
 Result<Key25519> randomPrivateKey() {
     Key25519 key;
-    if (auto filled = fillRandom(key.bytes.data(), key.bytes.size()); !filled) return fail(filled.error());
-    key.bytes[0] &= 0xF8;
-    key.bytes[31] = static_cast<std::uint8_t>((key.bytes[31] & 0x7F) | 0x40);
+    if (auto filled = fillRandom(key.data(), key.size()); !filled) return fail(std::move(filled.error()));
+    key[0] &= 0xF8;
+    key[31] = static_cast<std::uint8_t>((key[31] & 0x7F) | 0x40);
     return key;
 }
 
 Key25519 derivePublicKey(const Key25519& privateKey) {
     Key25519 publicKey;
-    x25519Base(publicKey.bytes.data(), privateKey.bytes.data());
+    x25519Base(publicKey.data(), privateKey.data());
     return publicKey;
 }
 
@@ -255,44 +259,21 @@ std::string_view trimSpace(std::string_view text) {
     return text;
 }
 
-Result<Key25519> readPrivateKey(InputStream stream) {
+Result<Key25519> readPrivateKey(Stream stream) {
     // 65 bytes: the 44-byte text form leaves room for surrounding white space,
     // and nothing past the 65th byte is ever requested from the stream.
     constexpr std::size_t limit = 65;
-    char buffer[limit];
-    WipeOnExit wipeBuffer(buffer, sizeof buffer);
+    Secret<limit> buffer;
     std::size_t filled = 0;
     while (filled < limit) {
-        auto got = readSome(stream.fd, buffer + filled, limit - filled, stream.name);
-        if (!got) return fail(got.error());
+        auto got = readSome(stream, buffer.chars() + filled, limit - filled);
+        if (!got) return fail(std::move(got.error()));
         if (*got == 0) break;
         filled += *got;
     }
-    auto key = decodeKeyText(trimSpace(std::string_view(buffer, filled)));
+    auto key = decodeKeyText(trimSpace(buffer.view().substr(0, filled)));
     if (!key || key->isZero()) return fail("invalid private key");
     return key;
-}
-
-namespace {
-Result<> writeKeyLine(const Key25519& key) {
-    char line[keyTextSize + 1];
-    WipeOnExit wipeLine(line, sizeof line);
-    encodeKeyText(key, line);
-    line[keyTextSize] = '\n';
-    return writeAll(STDOUT_FILENO, line, sizeof line, "/dev/stdout");
-}
-}  // namespace
-
-Result<> genkey() {
-    auto key = randomPrivateKey();
-    if (!key) return fail(key.error());
-    return writeKeyLine(*key);
-}
-
-Result<> pubkey() {
-    auto privateKey = readPrivateKey({STDIN_FILENO, "/dev/stdin"});
-    if (!privateKey) return fail(privateKey.error());
-    return writeKeyLine(derivePublicKey(*privateKey));
 }
 
 }  // namespace divuroz

@@ -1,0 +1,7 @@
+#include "client/reply_failure.hpp"
+
+namespace divuroz {
+
+Error replyFailure(std::string_view answer) { return Error::plain(concat("read: uapi: ", answer)); }
+
+}  // namespace divuroz

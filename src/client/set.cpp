@@ -1,0 +1,30 @@
+#include "client/set.hpp"
+
+#include <utility>
+
+#include "client/reply_failure.hpp"
+#include "domain/keys.hpp"
+#include "platform/unix_socket.hpp"
+
+namespace divuroz {
+
+Result<> configureInterface(std::string_view socketPath, SecretBuffer&& request) {
+    SecretBuffer owned = std::move(request);
+    auto connection = connectUnix(socketPath);
+    if (!connection) return fail(std::move(connection.error()));
+
+    auto sent = sendAll(connection->get(), owned.data(), owned.size(), socketPath);
+    owned.wipe();
+    if (!sent) return sent;
+
+    // One read: the reply is judged on whatever its first piece holds.
+    char reply[32];
+    auto got = receive(connection->get(), reply, sizeof reply, socketPath);
+    if (!got) return fail(std::move(got.error()));
+    if (*got == 0) return fail("EOF");
+    const std::string_view answer = trimSpace(std::string_view(reply, *got));
+    if (answer != "errno=0") return fail(replyFailure(answer));
+    return {};
+}
+
+}  // namespace divuroz

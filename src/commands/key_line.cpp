@@ -1,0 +1,17 @@
+#include "commands/key_line.hpp"
+
+#include <algorithm>
+
+#include "platform/io.hpp"
+
+namespace divuroz {
+
+Result<> writeKeyLine(const Key25519& key) {
+    Secret<keyTextSize + 1> line;
+    const KeyText text = encodeKeyText(key);
+    std::copy_n(text.data(), keyTextSize, line.data());
+    line[keyTextSize] = '\n';
+    return writeAll(standardOutput, line.data(), line.size());
+}
+
+}  // namespace divuroz

@@ -1,0 +1,13 @@
+// The one line that genkey and pubkey print.
+#pragma once
+
+#include "domain/keys.hpp"
+#include "error.hpp"
+
+namespace divuroz {
+
+// Writes the key's text form and a line feed to standard output, 45 bytes in
+// one write request.
+Result<> writeKeyLine(const Key25519& key);
+
+}  // namespace divuroz

@@ -1,0 +1,37 @@
+#include "client/lookup.hpp"
+#include "client/set.hpp"
+#include "client/set_request.hpp"
+#include "commands/commands.hpp"
+#include "domain/address.hpp"
+#include "domain/keys.hpp"
+#include "platform/files.hpp"
+
+namespace divuroz {
+
+Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath,
+                 std::string_view gatewayKeyText, std::string_view endpointText,
+                 std::string_view allowedNetworkText) {
+    // The key file is opened first and closed last, after the connection.
+    auto keyFile = openForReading(keyFilePath);
+    if (!keyFile) return fail(std::move(keyFile.error()));
+
+    auto privateKey = readPrivateKey({keyFile->get(), keyFilePath});
+    if (!privateKey) return fail(std::move(privateKey.error()));
+    auto gatewayKey = decodeKeyText(gatewayKeyText);
+    if (!gatewayKey) return fail("invalid gateway key");
+    auto endpoint = resolveEndpoint(endpointText);
+    if (!endpoint) return fail(std::move(endpoint.error()));
+    auto allowedNetwork = parseNetwork(allowedNetworkText);
+    if (!allowedNetwork) return fail(std::move(allowedNetwork.error()));
+
+    // From here on the request is the only copy of the private key: it is
+    // wiped as soon as it has been written, before the daemon answers.
+    SecretBuffer request = buildSetRequest(*privateKey, *gatewayKey, *endpoint, *allowedNetwork);
+    privateKey->wipe();
+
+    auto socketPath = findSocket(interfaceName);
+    if (!socketPath) return applyNotFoundRule(fail(std::move(socketPath.error())));
+    return applyNotFoundRule(configureInterface(*socketPath, std::move(request)));
+}
+
+}  // namespace divuroz

@@ -1,0 +1,90 @@
+// Key material and other secrets live in these types only. Both wipe their
+// bytes when they go away and are never copied implicitly: moving copies the
+// bytes and wipes the source at once, so no second copy is left behind.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/secure.hpp"
+
+namespace divuroz {
+
+// A fixed number of secret bytes: a key, one of its text forms, or a buffer
+// in which one is read or decoded.
+template <std::size_t N>
+class Secret {
+public:
+    Secret() = default;
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    Secret(Secret&& other) noexcept : bytes_(other.bytes_) { other.wipe(); }
+    Secret& operator=(Secret&& other) noexcept {
+        if (this != &other) {
+            bytes_ = other.bytes_;
+            other.wipe();
+        }
+        return *this;
+    }
+    ~Secret() { wipe(); }
+
+    // The one way to copy: explicit.
+    Secret clone() const {
+        Secret copy;
+        copy.bytes_ = bytes_;
+        return copy;
+    }
+
+    static constexpr std::size_t size() { return N; }
+    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.data(); }
+    char* chars() { return reinterpret_cast<char*>(bytes_.data()); }
+    std::string_view view() const { return {reinterpret_cast<const char*>(bytes_.data()), N}; }
+    std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
+    std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+
+    void wipe() { secureWipe(bytes_.data(), N); }
+
+    // Both in time independent of the bytes.
+    bool isZero() const {
+        std::uint8_t any = 0;
+        for (auto b : bytes_) any |= b;
+        return any == 0;
+    }
+    friend bool operator==(const Secret& a, const Secret& b) {
+        std::uint8_t difference = 0;
+        for (std::size_t i = 0; i < N; ++i) difference |= a.bytes_[i] ^ b.bytes_[i];
+        return difference == 0;
+    }
+
+private:
+    std::array<std::uint8_t, N> bytes_{};
+};
+
+// A heap buffer for a secret whose size is known only at run time (the set
+// request). It never grows, so no copy of its bytes is left in freed memory.
+class SecretBuffer {
+public:
+    explicit SecretBuffer(std::size_t size) : data_(std::make_unique<char[]>(size)), size_(size) {}
+    SecretBuffer(SecretBuffer&& other) noexcept = default;
+    SecretBuffer& operator=(SecretBuffer&&) = delete;
+    SecretBuffer(const SecretBuffer&) = delete;
+    SecretBuffer& operator=(const SecretBuffer&) = delete;
+    ~SecretBuffer() { wipe(); }
+
+    char* data() { return data_.get(); }
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    void wipe() {
+        if (data_) secureWipe(data_.get(), size_);
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_;
+};
+
+}  // namespace divuroz

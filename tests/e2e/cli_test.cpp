@@ -10,89 +10,21 @@
 #include "daemons.hpp"
 #include "fd.hpp"
 #include "files.hpp"
+#include "fixtures.hpp"
+#include "outcomes.hpp"
 #include "process.hpp"
 #include "test_namespace.hpp"
 
 using namespace e2e;
+using namespace fixtures;
 
 namespace {
 
 using Args = std::vector<std::string>;
 
-const std::string unsupported = "Divuroz ErirEdadu: unsupported operation\n";
-const std::string invalidPrivateKey = "Divuroz ErirEdadu: invalid private key\n";
+const std::string unsupported = "unsupported operation";
+const std::string invalidPrivateKey = "invalid private key";
 const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// RFC 7748 section 6.1, in text form.
-struct KeyPair {
-    std::string privateText;
-    std::string publicText;
-};
-const KeyPair alice{"dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=", "hSDwCYkwp1R0i33ctD73Wg2/Og0mOBr066SpjqqbTmo="};
-const KeyPair bob{"XasIfmJKikt54X+Lg4AO5m87sSkmGLb9HC+LJ/+I4Os=", "3p7bfXt9wbTTW2HC7OQ1Nz+DQ8hbeGdNrfx+FG+IK08="};
-
-// A complete set form; tests then spoil one position.
-Args setForm(const std::string& keyPath) {
-    return {"set",      "wg0",         "private-key",     keyPath,
-            "peer",     bob.publicText, "endpoint",       "192.0.2.1:51820",
-            "allowed-ips", "198.51.100.0/24", "persistent-keepalive", "25"};
-}
-
-Args with(Args args, std::size_t position, const std::string& text) {
-    args.at(position - 1) = text;
-    return args;
-}
-
-struct GrammarCase {
-    std::string name;
-    Args args;
-};
-
-// Argument lists that match no command form. Set forms name `keyPath`.
-std::vector<GrammarCase> unsupportedForms(const std::string& keyPath) {
-    const Args set = setForm(keyPath);
-    Args eleven = set;
-    eleven.pop_back();
-    Args thirteen = set;
-    thirteen.push_back("25");
-    return {
-        {"no arguments", {}},
-        {"empty argument", {""}},
-        {"genkey with an argument", {"genkey", "x"}},
-        {"pubkey with an argument", {"pubkey", "x"}},
-        {"capitals", {"GENKEY"}},
-        {"capital first letter", {"Genkey"}},
-        {"shortened", {"genke"}},
-        {"trailing space", {"genkey "}},
-        {"--help", {"--help"}},
-        {"-h", {"-h"}},
-        {"help", {"help"}},
-        {"version", {"version"}},
-        {"--version", {"--version"}},
-        {"show alone", {"show"}},
-        {"show with two arguments", {"show", "a", "b"}},
-        {"set with 11 arguments", eleven},
-        {"set with 13 arguments", thirteen},
-        {"SET in capitals", with(set, 1, "SET")},
-        {"private_key misspelled", with(set, 3, "private_key")},
-        {"Peer in another case", with(set, 5, "Peer")},
-        {"peer and private-key swapped", with(with(set, 3, "peer"), 5, "private-key")},
-        {"endpoint shortened", with(set, 7, "endpoin")},
-        {"allowed-ips with a trailing space", with(set, 9, "allowed-ips ")},
-        {"persistent-keepalive misspelled", with(set, 11, "persistent_keepalive")},
-        {"keepalive 26", with(set, 12, "26")},
-        {"keepalive 025", with(set, 12, "025")},
-        {"keepalive with a space", with(set, 12, "25 ")},
-        {"keepalive with a unit", with(set, 12, "25s")},
-        {"keepalive empty", with(set, 12, "")},
-    };
-}
-
-void expectFailure(const RunResult& result, const std::string& errorLine) {
-    EXPECT_EQ(result.err, errorLine);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.status, 1) << result;
-}
 
 void expectKeyLine(const RunResult& result) {
     EXPECT_EQ(result.status, 0) << result;
@@ -133,7 +65,7 @@ TEST_F(Cli, GenkeyPrintsFreshClampedKeyLines) {
 }
 
 TEST_F(Cli, PubkeyDerivesThePublicKeyOfTheTestVectors) {
-    for (const KeyPair& pair : {alice, bob}) {
+    for (const TestKeyPair& pair : {alice, bob}) {
         SCOPED_TRACE(pair.privateText);
         const RunResult result = pubkeyOf(pair.privateText + "\n");
         expectKeyLine(result);
@@ -167,8 +99,8 @@ TEST_F(Cli, PubkeyReadsTheKeyWithinItsFirst65Bytes) {
         {"white space only", " \n\t\n", false},
         {"without its '='", key.substr(0, 43) + "\n", false},
         {"a space inside", key.substr(0, 20) + " " + key.substr(20) + "\n", false},
-        {"wire form", "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a\n", false},
-        {"all-zero key", std::string(43, 'A') + "=\n", false},
+        {"wire form", alice.privateWire + "\n", false},
+        {"all-zero key", zeroKeyText + "\n", false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -213,7 +145,7 @@ TEST_F(Cli, PubkeyReportsAStandardInputOpenForWritingOnly) {
     auto pipe = openPipe();
     ASSERT_TRUE(pipe);
     expectFailure(runTool({"pubkey"}, {.stdinFd = pipe->write.get()}),
-                  "Divuroz ErirEdadu: read /dev/stdin: bad file descriptor\n");
+                  "read /dev/stdin: bad file descriptor");
 }
 
 TEST_F(Cli, StandardStreamsClosedAtStartAreHarmless) {

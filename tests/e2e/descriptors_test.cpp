@@ -25,10 +25,12 @@
 
 #include "daemons.hpp"
 #include "files.hpp"
+#include "fixtures.hpp"
 #include "process.hpp"
 #include "test_namespace.hpp"
 
 using namespace e2e;
+using namespace fixtures;
 
 namespace {
 
@@ -45,12 +47,6 @@ constexpr bool sanitizerBuild = false;
 #endif
 
 using Args = std::vector<std::string>;
-
-// RFC 7748 section 6.1.
-const std::string alicePrivate = "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=";
-const std::string alicePrivateWire = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
-const std::string bobPublic = "3p7bfXt9wbTTW2HC7OQ1Nz+DQ8hbeGdNrfx+FG+IK08=";
-const std::string bobPublicWire = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f";
 
 const std::string socketPath = std::string(socketDir) + "/wg0.sock";
 
@@ -429,29 +425,22 @@ private:
 
 struct Files {
     TempDir dir;
-    std::string key = dir.write("key", alicePrivate + "\n");
+    std::string key = dir.write("key", alice.privateText + "\n");
     std::string garbage = dir.write("garbage", "not a key\n");
     std::string absent = dir.path() + "/absent";
 };
-
-Args setArgs(const std::string& keyPath, const std::string& endpoint = "192.0.2.1:51820",
-             const std::string& gateway = bobPublic, const std::string& network = "198.51.100.0/24",
-             const std::string& interface = "wg0") {
-    return {"set",  interface, "private-key", keyPath,  "peer",      gateway, "endpoint", endpoint,
-            "allowed-ips", network, "persistent-keepalive", "25"};
-}
 
 std::vector<Row> paths(const Files& files) {
     using Ending = FakeDaemon::Ending;
     const std::string& key = files.key;
     const unsigned exchange = KeyFile | Directory | Connection;
-    const std::string validReply = "private_key=" + alicePrivateWire + "\nlisten_port=51820\npublic_key=" +
-                                   bobPublicWire +
+    const std::string validReply = "private_key=" + alice.privateWire + "\nlisten_port=51820\npublic_key=" +
+                                   bob.publicWire +
                                    "\nendpoint=192.0.2.1:51820\nallowed_ip=198.51.100.0/24\n"
                                    "persistent_keepalive_interval=25\nlast_handshake_time_sec=0\nerrno=0\n\n";
     return {
         {.name = "genkey", .args = {"genkey"}, .status = 0},
-        {.name = "pubkey", .args = {"pubkey"}, .status = 0, .input = alicePrivate + "\n"},
+        {.name = "pubkey", .args = {"pubkey"}, .status = 0, .input = alice.privateText + "\n"},
         {.name = "pubkey of no key", .args = {"pubkey"}, .input = "not a key\n"},
 
         {.name = "show, socket directory missing", .args = {"show", "wg0"}, .socket = Socket::DirectoryMissing},
@@ -484,33 +473,33 @@ std::vector<Row> paths(const Files& files) {
          .socket = Socket::Daemon,
          .script = {.chunks = {"listen_port=51820\n", "fwmark=0"}, .ending = Ending::Close}},
 
-        {.name = "set, key file missing", .args = setArgs(files.absent)},
-        {.name = "set, key file holds no key", .args = setArgs(files.garbage), .uses = KeyFile},
-        {.name = "set, bad gateway key", .args = setArgs(key, "192.0.2.1:51820", "AAAA"), .uses = KeyFile},
-        {.name = "set, endpoint without port", .args = setArgs(key, "192.0.2.1"), .uses = KeyFile},
-        {.name = "set, endpoint host unknown (resolver asked)", .args = setArgs(key, "missing.test:51820"), .uses = KeyFile},
-        {.name = "set, endpoint service unknown", .args = setArgs(key, "192.0.2.1:no-such-service"), .uses = KeyFile},
+        {.name = "set, key file missing", .args = setArgs({.keyPath = files.absent})},
+        {.name = "set, key file holds no key", .args = setArgs({.keyPath = files.garbage}), .uses = KeyFile},
+        {.name = "set, bad gateway key", .args = setArgs({.keyPath = key, .gateway = "AAAA"}), .uses = KeyFile},
+        {.name = "set, endpoint without port", .args = setArgs({.keyPath = key, .endpoint = "192.0.2.1"}), .uses = KeyFile},
+        {.name = "set, endpoint host unknown (resolver asked)", .args = setArgs({.keyPath = key, .endpoint = "missing.test:51820"}), .uses = KeyFile},
+        {.name = "set, endpoint service unknown", .args = setArgs({.keyPath = key, .endpoint = "192.0.2.1:no-such-service"}), .uses = KeyFile},
         {.name = "set, bad network",
-         .args = setArgs(key, "192.0.2.1:51820", bobPublic, "198.51.100.0/33"),
+         .args = setArgs({.keyPath = key, .network = "198.51.100.0/33"}),
          .uses = KeyFile},
         {.name = "set, no socket of that name",
-         .args = setArgs(key, "192.0.2.1:51820", bobPublic, "198.51.100.0/24", "wg1"),
+         .args = setArgs({.interface = "wg1", .keyPath = key}),
          .uses = KeyFile | Directory,
          .socket = Socket::Daemon,
          .script = {.chunks = {"errno=0\n"}}},
-        {.name = "set, nothing listens", .args = setArgs(key), .uses = exchange, .socket = Socket::Dead},
+        {.name = "set, nothing listens", .args = setArgs({.keyPath = key}), .uses = exchange, .socket = Socket::Dead},
         {.name = "set, daemon error",
-         .args = setArgs(key),
+         .args = setArgs({.keyPath = key}),
          .uses = exchange,
          .socket = Socket::Daemon,
          .script = {.chunks = {"errno=1\n\n"}, .ending = Ending::StayOpen}},
         {.name = "set, daemon closes without reply",
-         .args = setArgs(key),
+         .args = setArgs({.keyPath = key}),
          .uses = exchange,
          .socket = Socket::Daemon,
          .script = {.chunks = {}, .ending = Ending::Close}},
         {.name = "set, accepted (endpoint from the hosts file)",
-         .args = setArgs(key, "gateway.test:51820"),
+         .args = setArgs({.keyPath = key, .endpoint = "gateway.test:51820"}),
          .status = 0,
          .uses = exchange,
          .socket = Socket::Daemon,
@@ -524,7 +513,7 @@ void expectOutcome(const Row& row, const RunResult& result, Stage& stage) {
     if (row.status == 0) {
         EXPECT_EQ(result.err, "") << result;
     } else {
-        EXPECT_TRUE(result.err.starts_with("Divuroz ErirEdadu: ")) << result;
+        EXPECT_TRUE(result.err.starts_with(errorPrefix)) << result;
     }
     if (FakeDaemon* daemon = stage.daemon()) {
         const bool contacted = (row.uses & Connection) != 0;

@@ -22,23 +22,18 @@
 #include "daemons.hpp"
 #include "fd.hpp"
 #include "files.hpp"
+#include "fixtures.hpp"
+#include "outcomes.hpp"
 #include "process.hpp"
 #include "test_namespace.hpp"
 
 using namespace e2e;
+using namespace fixtures;
 using namespace std::chrono_literals;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::string errorPrefix = "Divuroz ErirEdadu: ";
-// RFC 7748 section 6.1: Alice's private key, and Bob's public key as gateway.
-const std::string alicePrivateText = "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=";
-const std::string alicePrivateHex = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
-const std::string alicePublicText = "hSDwCYkwp1R0i33ctD73Wg2/Og0mOBr066SpjqqbTmo=";
-const std::string bobPublicText = "3p7bfXt9wbTTW2HC7OQ1Nz+DQ8hbeGdNrfx+FG+IK08=";
-const std::string bobPublicHex = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f";
 
 std::string bytesOfHex(const std::string& hex) {
     std::string bytes;
@@ -137,12 +132,12 @@ TEST_F(NonBlockingStreams, PubkeyWaitsForAKeyThatArrivesLate) {
     out->write.reset();
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(running(pid)) << "pubkey gave up on an empty non-blocking standard input";
-    const std::string key = alicePrivateText + "\n";
+    const std::string key = alice.privateText + "\n";
     ASSERT_EQ(::write(in->write.get(), key.data(), key.size()), static_cast<ssize_t>(key.size()));
     in->write.reset();
     const std::string printed = drain(out->read.get());
     EXPECT_EQ(waitForExit(pid), 0);
-    EXPECT_EQ(printed, alicePublicText + "\n");
+    EXPECT_EQ(printed, alice.publicText + "\n");
     EXPECT_TRUE(isNonBlocking(in->read.get())) << "the caller's descriptor flags were changed";
 }
 
@@ -177,7 +172,7 @@ TEST_F(NonBlockingStreams, KeyLineAndErrorLineWaitForAFullPipeToBeDrained) {
         EXPECT_EQ(all.find_first_not_of('f'), filler);
         const std::string line = all.substr(filler);
         if (c.intoStderr) {
-            EXPECT_EQ(line, errorPrefix + "unsupported operation\n");
+            EXPECT_EQ(line, errorLine("unsupported operation"));
         } else {
             ASSERT_EQ(line.size(), 45u) << printable(line);
             EXPECT_EQ(line[43], '=');
@@ -194,10 +189,9 @@ class ErrorLine : public NamespaceTest {};
 // backslashes are written unchanged.
 TEST_F(ErrorLine, ControlBytesFromOutsideTheToolAreEscaped) {
     TempDir dir;
-    const std::string keyFile = dir.write("wg0.key", alicePrivateText + "\n");
-    auto setArgs = [&](const std::string& endpoint) {
-        return std::vector<std::string>{"set", "wg0", "private-key", keyFile, "peer", bobPublicText, "endpoint",
-                                        endpoint, "allowed-ips", "0.0.0.0/0", "persistent-keepalive", "25"};
+    const std::string keyFile = dir.write("wg0.key", alice.privateText + "\n");
+    auto setTo = [&](const std::string& endpoint) {
+        return setArgs({.keyPath = keyFile, .endpoint = endpoint, .network = "0.0.0.0/0"});
     };
     struct Case {
         const char* what;
@@ -208,7 +202,7 @@ TEST_F(ErrorLine, ControlBytesFromOutsideTheToolAreEscaped) {
         std::string message;                  // as it must appear in the error line
     } cases[] = {
         {"a set reply with LF, CR, ESC, DEL and NUL",
-         setArgs("192.0.2.1:51820"),
+         setTo("192.0.2.1:51820"),
          std::string("errno=1\nforged\r\x1b[2J\x7f") + '\0' + "z",
          std::nullopt,
          "",
@@ -222,17 +216,17 @@ TEST_F(ErrorLine, ControlBytesFromOutsideTheToolAreEscaped) {
         {"a get reply whose endpoint holds ESC",
          {"show", "wg0"},
          std::nullopt,
-         "public_key=" + bobPublicHex + "\nendpoint=\x1b[2J:1\n\n",
+         "public_key=" + bob.publicWire + "\nendpoint=\x1b[2J:1\n\n",
          "",
          "address \\x1b[2J:1: unexpected '[' in address"},
         {"a set endpoint argument with a tab",
-         setArgs("192.0.2.1\t51820"),
+         setTo("192.0.2.1\t51820"),
          std::nullopt,
          std::nullopt,
          "",
          "address 192.0.2.1\\t51820: missing port in address"},
         {"UTF-8 and a backslash stay as they are",
-         setArgs("gatew\xC3\xA4y\\"),
+         setTo("gatew\xC3\xA4y\\"),
          std::nullopt,
          std::nullopt,
          "",
@@ -245,9 +239,7 @@ TEST_F(ErrorLine, ControlBytesFromOutsideTheToolAreEscaped) {
         if (c.getReply) daemon.emplace("/run/wireguard/wg0.sock", FakeDaemon::Script{.chunks = {*c.getReply}});
         if (!c.deadSocket.empty()) createDeadSocket(c.deadSocket);
         const RunResult result = runTool(c.args);
-        EXPECT_EQ(result.status, 1) << result;
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, errorPrefix + c.message + "\n") << printable(result.err);
+        expectFailure(result, c.message);
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
         if (!c.deadSocket.empty()) ::unlink(c.deadSocket.c_str());
     }
@@ -304,23 +296,22 @@ class KeyInMemory : public NamespaceTest {};
 
 TEST_F(KeyInMemory, NoFormOfThePrivateKeyIsLeftWhileSetWaitsForTheAnswer) {
     TempDir dir;
-    const std::string keyFile = dir.write("wg0.key", alicePrivateText + "\n");
+    const std::string keyFile = dir.write("wg0.key", alice.privateText + "\n");
     // The daemon takes the request and holds its answer.
     FakeDaemon daemon("/run/wireguard/wg0.sock", {.chunks = {}, .ending = FakeDaemon::Ending::StayOpen});
     Fd null = devNull();
     const pid_t pid = spawnProgram(DIVUROZ_BINARY,
-                                   {"set", "wg0", "private-key", keyFile, "peer", bobPublicText, "endpoint",
-                                    "192.0.2.1:51820", "allowed-ips", "0.0.0.0/0", "persistent-keepalive", "25"},
+                                   setArgs({.keyPath = keyFile, .endpoint = "192.0.2.1:51820", .network = "0.0.0.0/0"}),
                                    {.in = null.get(), .out = null.get(), .err = null.get()});
     const std::string request = daemon.request();
-    EXPECT_NE(request.find("private_key=" + alicePrivateHex + "\n"), std::string::npos) << printable(request);
+    EXPECT_NE(request.find("private_key=" + alice.privateWire + "\n"), std::string::npos) << printable(request);
 
     // Once the request is sent the tool's next stop is the read of the answer.
     const auto deadline = Clock::now() + 10s;
     while (blockedInSyscall(pid) != SYS_recvfrom && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
     ASSERT_EQ(blockedInSyscall(pid), SYS_recvfrom) << "the tool is not waiting for the daemon's answer";
 
-    const std::string forms[] = {bytesOfHex(alicePrivateHex), alicePrivateText, alicePrivateHex};
+    const std::string forms[] = {bytesOfHex(alice.privateWire), alice.privateText, alice.privateWire};
     const char* names[] = {"raw", "text form", "wire form"};
     std::size_t scanned = 0;
     for (const Region& region : writableMemory(pid)) {
@@ -336,7 +327,7 @@ TEST_F(KeyInMemory, NoFormOfThePrivateKeyIsLeftWhileSetWaitsForTheAnswer) {
     // scan sees the tool's memory at all.
     bool gatewaySeen = false;
     for (const Region& region : writableMemory(pid)) {
-        gatewaySeen = gatewaySeen || region.bytes.find(bytesOfHex(bobPublicHex)) != std::string::npos;
+        gatewaySeen = gatewaySeen || region.bytes.find(bytesOfHex(bob.publicWire)) != std::string::npos;
     }
     EXPECT_TRUE(gatewaySeen) << "the scan found not even the gateway key";
     stopProcess(pid, 0ms);

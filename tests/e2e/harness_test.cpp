@@ -19,10 +19,12 @@
 #include "daemons.hpp"
 #include "fd.hpp"
 #include "files.hpp"
+#include "fixtures.hpp"
 #include "process.hpp"
 #include "test_namespace.hpp"
 
 using namespace e2e;
+using fixtures::socketDir;
 
 namespace {
 

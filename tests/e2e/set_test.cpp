@@ -29,81 +29,39 @@
 #include "daemons.hpp"
 #include "fd.hpp"
 #include "files.hpp"
+#include "fixtures.hpp"
+#include "outcomes.hpp"
 #include "process.hpp"
 #include "protocol.hpp"
 #include "test_namespace.hpp"
 
 using namespace e2e;
+using namespace fixtures;
 
 namespace {
 
 using Args = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 
-const std::string errorPrefix = "Divuroz ErirEdadu: ";
 // Where the daemons listen (/var/run links to /run), and the path the tool names.
 const std::string daemonSocket = "/run/wireguard/wg0.sock";
 const std::string toolSocket = "/var/run/wireguard/wg0.sock";
 const std::string accepted = "errno=0\n\n";
 
-// RFC 7748 section 6.1, in text and wire form.
-const std::string alicePrivateText = "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=";
-const std::string alicePrivateHex = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
-const std::string alicePublicText = "hSDwCYkwp1R0i33ctD73Wg2/Og0mOBr066SpjqqbTmo=";
-const std::string alicePublicHex = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a";
-const std::string bobPublicText = "3p7bfXt9wbTTW2HC7OQ1Nz+DQ8hbeGdNrfx+FG+IK08=";
-const std::string bobPublicHex = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f";
-const std::string zeroKeyText = std::string(43, 'A') + "=";
-
-// Values of the set form; a test changes the ones it needs.
-struct SetValues {
-    std::string interface = "wg0";
-    std::string keyPath;
-    std::string gateway = bobPublicText;
-    std::string endpoint = "192.0.2.1:700";
-    std::string network = "10.1.2.3/24";
-};
-
-Args setArgs(const SetValues& v) {
-    return {"set",      v.interface, "private-key", v.keyPath,  "peer",  v.gateway, "endpoint", v.endpoint,
-            "allowed-ips", v.network, "persistent-keepalive", "25"};
-}
-
 std::string setRequest(const std::string& gatewayHex, const std::string& endpoint, const std::string& network) {
-    return "set=1\nprivate_key=" + alicePrivateHex + "\nreplace_peers=true\npublic_key=" + gatewayHex +
+    return "set=1\nprivate_key=" + alice.privateWire + "\nreplace_peers=true\npublic_key=" + gatewayHex +
            "\nendpoint=" + endpoint + "\npersistent_keepalive_interval=25\nreplace_allowed_ips=true\nallowed_ip=" +
            network + "\n\n";
-}
-
-void expectSuccess(const RunResult& result) {
-    EXPECT_EQ(result.status, 0) << result;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-}
-
-void expectFailure(const RunResult& result, const std::string& message) {
-    EXPECT_EQ(result.err, errorPrefix + message + "\n");
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.status, 1) << result;
-    EXPECT_EQ(result.signal, 0);
 }
 
 // The resolver's reasons are the system's: only the opening is fixed.
 const std::string lookupUnknownName = "lookup unknown.test: ";
 
-void expectLookupFailure(const RunResult& result) {
-    EXPECT_TRUE(result.err.starts_with(errorPrefix + lookupUnknownName)) << result;
-    EXPECT_GT(result.err.size(), errorPrefix.size() + lookupUnknownName.size() + 1) << result;
-    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.status, 1) << result;
-}
-
 // Neither stream shows Alice's private key, in text or wire form.
 void expectNoPrivateKey(const RunResult& result) {
-    std::string upperHex = alicePrivateHex;
+    std::string upperHex = alice.privateWire;
     for (char& c : upperHex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& secret : {alicePrivateText.substr(0, 43), alicePrivateHex, upperHex}) {
+    for (const std::string& secret : {alice.privateText.substr(0, 43), alice.privateWire, upperHex}) {
         EXPECT_EQ(result.out.find(secret), std::string::npos) << result;
         EXPECT_EQ(result.err.find(secret), std::string::npos) << result;
     }
@@ -231,15 +189,15 @@ private:
 
 class SetCommand : public NamespaceTest {
 protected:
-    std::string aliceKeyFile() { return dir.write("alice.key", alicePrivateText + "\n"); }
+    std::string aliceKeyFile() { return dir.write("alice.key", alice.privateText + "\n"); }
     TempDir dir;
 };
 
 TEST_F(SetCommand, SendsTheNineLineRequestAloneAndPrintsNothing) {
     const Exchange exchange = acceptedExchange(setArgs({.keyPath = aliceKeyFile()}));
-    expectSuccess(exchange.result);
+    expectSilentSuccess(exchange.result);
     // The whole connection: no interface name, no further keys, nothing after the empty line.
-    EXPECT_EQ(exchange.received, setRequest(bobPublicHex, "192.0.2.1:700", "10.1.2.0/24"));
+    EXPECT_EQ(exchange.received, setRequest(bob.publicWire, "192.0.2.1:700", "10.1.2.0/24"));
 }
 
 TEST_F(SetCommand, SendsEndpointNetworkAndGatewayKeyInTheirWireTexts) {
@@ -249,18 +207,18 @@ TEST_F(SetCommand, SendsEndpointNetworkAndGatewayKeyInTheirWireTexts) {
         std::string gatewayHex, endpointLine, networkLine;
     };
     const std::vector<Case> cases = {
-        {"IPv6 literal compressed", bobPublicText, "[fd00:0:0:0:0:0:0:1]:700", "fd00::1/64", bobPublicHex,
+        {"IPv6 literal compressed", bob.publicText, "[fd00:0:0:0:0:0:0:1]:700", "fd00::1/64", bob.publicWire,
          "[fd00::1]:700", "fd00::/64"},
-        {"IPv6 literal with a zone", bobPublicText, "[fe80::1%en0]:700", "::ffff:10.0.0.0/104", bobPublicHex,
+        {"IPv6 literal with a zone", bob.publicText, "[fe80::1%en0]:700", "::ffff:10.0.0.0/104", bob.publicWire,
          "[fe80::1%en0]:700", "10.0.0.0/8"},
-        {"IPv4-mapped literal", bobPublicText, "[::ffff:192.0.2.1]:700", "10.1.2.3/24", bobPublicHex,
+        {"IPv4-mapped literal", bob.publicText, "[::ffff:192.0.2.1]:700", "10.1.2.3/24", bob.publicWire,
          "192.0.2.1:700", "10.1.2.0/24"},
-        {"empty port", bobPublicText, "192.0.2.1:", "10.1.2.3/24", bobPublicHex, "192.0.2.1:0", "10.1.2.0/24"},
-        {"empty host", bobPublicText, ":700", "10.1.2.3/24", bobPublicHex, ":700", "10.1.2.0/24"},
-        {"empty endpoint", bobPublicText, "", "10.1.2.3/24", bobPublicHex, ":0", "10.1.2.0/24"},
+        {"empty port", bob.publicText, "192.0.2.1:", "10.1.2.3/24", bob.publicWire, "192.0.2.1:0", "10.1.2.0/24"},
+        {"empty host", bob.publicText, ":700", "10.1.2.3/24", bob.publicWire, ":700", "10.1.2.0/24"},
+        {"empty endpoint", bob.publicText, "", "10.1.2.3/24", bob.publicWire, ":0", "10.1.2.0/24"},
         {"all-zero gateway key", zeroKeyText, "192.0.2.1:700", "10.1.2.3/24", std::string(64, '0'),
          "192.0.2.1:700", "10.1.2.0/24"},
-        {"gateway key with a line feed", bobPublicText + "\n", "192.0.2.1:700", "10.1.2.3/24", bobPublicHex,
+        {"gateway key with a line feed", bob.publicText + "\n", "192.0.2.1:700", "10.1.2.3/24", bob.publicWire,
          "192.0.2.1:700", "10.1.2.0/24"},
     };
     const std::string keyPath = aliceKeyFile();
@@ -268,7 +226,7 @@ TEST_F(SetCommand, SendsEndpointNetworkAndGatewayKeyInTheirWireTexts) {
         SCOPED_TRACE(row.name);
         const Exchange exchange = acceptedExchange(
             setArgs({.keyPath = keyPath, .gateway = row.gateway, .endpoint = row.endpoint, .network = row.network}));
-        expectSuccess(exchange.result);
+        expectSilentSuccess(exchange.result);
         EXPECT_EQ(exchange.received, setRequest(row.gatewayHex, row.endpointLine, row.networkLine));
     }
 }
@@ -288,7 +246,7 @@ TEST_F(SetCommand, ReportsTheEarliestBadValueBeforeContactingTheInterface) {
 
     struct Case {
         std::string name;
-        SetValues values;
+        SetForm values;
         std::string message;
     };
     const std::vector<Case> cases = {
@@ -297,29 +255,29 @@ TEST_F(SetCommand, ReportsTheEarliestBadValueBeforeContactingTheInterface) {
         {"all-zero private key", {"wg0", zero, badGateway, unknownName, badNetwork}, "invalid private key"},
         {"key file is a directory", {"wg0", directory, badGateway, unknownName, badNetwork},
          "read " + directory + ": is a directory"},
-        {"gateway key of 43 characters", {"wg0", alice, bobPublicText.substr(0, 43), unknownName, badNetwork},
+        {"gateway key of 43 characters", {"wg0", alice, bob.publicText.substr(0, 43), unknownName, badNetwork},
          "invalid gateway key"},
-        {"gateway key of 45 characters", {"wg0", alice, bobPublicText + "A", unknownName, badNetwork},
+        {"gateway key of 45 characters", {"wg0", alice, bob.publicText + "A", unknownName, badNetwork},
          "invalid gateway key"},
-        {"gateway key in wire form", {"wg0", alice, bobPublicHex, unknownName, badNetwork}, "invalid gateway key"},
-        {"gateway key and a blank", {"wg0", alice, bobPublicText + " ", unknownName, badNetwork},
+        {"gateway key in wire form", {"wg0", alice, bob.publicWire, unknownName, badNetwork}, "invalid gateway key"},
+        {"gateway key and a blank", {"wg0", alice, bob.publicText + " ", unknownName, badNetwork},
          "invalid gateway key"},
-        {"endpoint without port", {"wg0", alice, bobPublicText, "192.0.2.1", badNetwork},
+        {"endpoint without port", {"wg0", alice, bob.publicText, "192.0.2.1", badNetwork},
          "address 192.0.2.1: missing port in address"},
-        {"IPv6 endpoint without brackets", {"wg0", alice, bobPublicText, "fd00::1:700", badNetwork},
+        {"IPv6 endpoint without brackets", {"wg0", alice, bob.publicText, "fd00::1:700", badNetwork},
          "address fd00::1:700: too many colons in address"},
-        {"port out of range", {"wg0", alice, bobPublicText, "192.0.2.1:70000", badNetwork},
+        {"port out of range", {"wg0", alice, bob.publicText, "192.0.2.1:70000", badNetwork},
          "address 70000: invalid port"},
-        {"port out of range after a name", {"wg0", alice, bobPublicText, "unknown.test:70000", badNetwork},
+        {"port out of range after a name", {"wg0", alice, bob.publicText, "unknown.test:70000", badNetwork},
          "address 70000: invalid port"},
-        {"unknown name, bad network", {"wg0", alice, bobPublicText, unknownName, badNetwork}, lookupUnknownName},
-        {"known name, bad network", {"wg0", alice, bobPublicText, "gw.test:700", badNetwork},
+        {"unknown name, bad network", {"wg0", alice, bob.publicText, unknownName, badNetwork}, lookupUnknownName},
+        {"known name, bad network", {"wg0", alice, bob.publicText, "gw.test:700", badNetwork},
          "invalid CIDR address: 10.0.0.1"},
-        {"unknown name, unknown interface", {"wg1", alice, bobPublicText, unknownName, "10.1.2.3/24"},
+        {"unknown name, unknown interface", {"wg1", alice, bob.publicText, unknownName, "10.1.2.3/24"},
          lookupUnknownName},
-        {"bad network, unknown interface", {"wg1", alice, bobPublicText, "gw.test:700", badNetwork},
+        {"bad network, unknown interface", {"wg1", alice, bob.publicText, "gw.test:700", badNetwork},
          "invalid CIDR address: 10.0.0.1"},
-        {"unknown interface", {"wg1", alice, bobPublicText, "gw.test:700", "10.1.2.3/24"}, "file does not exist"},
+        {"unknown interface", {"wg1", alice, bob.publicText, "gw.test:700", "10.1.2.3/24"}, "file does not exist"},
     };
     FakeDaemon daemon(daemonSocket, {.chunks = {accepted}});
     for (const auto& row : cases) {
@@ -328,7 +286,7 @@ TEST_F(SetCommand, ReportsTheEarliestBadValueBeforeContactingTheInterface) {
         if (row.values.keyPath != missing) keyFile.emplace(row.values.keyPath);
         const RunResult result = runTool(setArgs(row.values));
         if (row.message == lookupUnknownName) {
-            expectLookupFailure(result);
+            expectFailureBeginning(result, lookupUnknownName);
         } else {
             expectFailure(result, row.message);
         }
@@ -386,8 +344,8 @@ TEST_F(SetCommand, ResolvesEndpointNamesAndServicesWhileItRuns) {
             EXPECT_FALSE(daemon.wasContacted());
         } else {
             const Exchange exchange = acceptedExchange(args);
-            expectSuccess(exchange.result);
-            EXPECT_EQ(exchange.received, setRequest(bobPublicHex, row.endpointLine, "10.1.2.0/24"));
+            expectSilentSuccess(exchange.result);
+            EXPECT_EQ(exchange.received, setRequest(bob.publicWire, row.endpointLine, "10.1.2.0/24"));
         }
     }
 }
@@ -420,12 +378,12 @@ TEST_F(SetCommand, JudgesTheReplyOnItsFirstReadOfAtMost32Bytes) {
         const Exchange exchange = exchangeWith(
             args, {.chunks = row.chunks, .pause = std::chrono::milliseconds(300), .ending = row.ending});
         if (row.message.empty()) {
-            expectSuccess(exchange.result);
+            expectSilentSuccess(exchange.result);
         } else {
             expectFailure(exchange.result, row.message);
             expectNoPrivateKey(exchange.result);
         }
-        EXPECT_EQ(exchange.received, setRequest(bobPublicHex, "192.0.2.1:700", "10.1.2.0/24"));
+        EXPECT_EQ(exchange.received, setRequest(bob.publicWire, "192.0.2.1:700", "10.1.2.0/24"));
     }
 }
 
@@ -460,14 +418,14 @@ TEST_F(SetCommand, ReadsTheKeyFileNoFurtherThanByte65) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Fd pipe(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(pipe);
-    const std::string keyLine = alicePrivateText + "\n" + std::string(20, ' ');  // 65 bytes
+    const std::string keyLine = alice.privateText + "\n" + std::string(20, ' ');  // 65 bytes
     const std::string rest = "left unread";
     const std::string content = keyLine + rest;
     ASSERT_EQ(::write(pipe.get(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
 
     const Exchange exchange = acceptedExchange(setArgs({.keyPath = fifo}));
-    expectSuccess(exchange.result);
-    EXPECT_EQ(exchange.received, setRequest(bobPublicHex, "192.0.2.1:700", "10.1.2.0/24"));
+    expectSilentSuccess(exchange.result);
+    EXPECT_EQ(exchange.received, setRequest(bob.publicWire, "192.0.2.1:700", "10.1.2.0/24"));
     char buffer[256];
     const ssize_t got = ::read(pipe.get(), buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), rest);
@@ -485,33 +443,33 @@ TEST_F(SetOnWireguardGo, InstallsThePrivateKeyAndOnlyTheGateway) {
     RealDaemon daemon("wg0");
 
     const RunResult first = runTool(setArgs({.keyPath = keyPath,
-                                             .gateway = bobPublicText,
+                                             .gateway = bob.publicText,
                                              .endpoint = "198.51.100.1:51820",
                                              .network = "203.0.113.77/24"}));
-    expectSuccess(first);
+    expectSilentSuccess(first);
     std::string reply = daemon.exchange("get=1\n\n");
     EXPECT_TRUE(reply.ends_with("\nerrno=0\n\n")) << printable(reply);
     EXPECT_EQ(replyValues(reply, "private_key"), Lines{privateHex});
-    EXPECT_EQ(replyValues(reply, "public_key"), Lines{bobPublicHex});
+    EXPECT_EQ(replyValues(reply, "public_key"), Lines{bob.publicWire});
     EXPECT_EQ(replyValues(reply, "endpoint"), Lines{"198.51.100.1:51820"});
     EXPECT_EQ(replyValues(reply, "allowed_ip"), Lines{"203.0.113.0/24"});
     EXPECT_EQ(replyValues(reply, "persistent_keepalive_interval"), Lines{"25"});
 
     // Another gateway replaces the first one, over IPv6.
     const RunResult second = runTool(setArgs({.keyPath = keyPath,
-                                              .gateway = alicePublicText,
+                                              .gateway = alice.publicText,
                                               .endpoint = "[2001:db8::1]:51820",
                                               .network = "2001:db8:1::5/48"}));
-    expectSuccess(second);
+    expectSilentSuccess(second);
     reply = daemon.exchange("get=1\n\n");
     EXPECT_TRUE(reply.ends_with("\nerrno=0\n\n")) << printable(reply);
     EXPECT_EQ(replyValues(reply, "private_key"), Lines{privateHex});
-    EXPECT_EQ(replyValues(reply, "public_key"), Lines{alicePublicHex});
+    EXPECT_EQ(replyValues(reply, "public_key"), Lines{alice.publicWire});
     EXPECT_EQ(replyValues(reply, "endpoint"), Lines{"[2001:db8::1]:51820"});
     EXPECT_EQ(replyValues(reply, "allowed_ip"), Lines{"2001:db8:1::/48"});
     EXPECT_EQ(replyValues(reply, "persistent_keepalive_interval"), Lines{"25"});
 
-    expectSuccess(runTool({"show", "wg0"}));
+    expectSilentSuccess(runTool({"show", "wg0"}));
 }
 
 }  // namespace

@@ -32,10 +32,13 @@
 #include "daemons.hpp"
 #include "fd.hpp"
 #include "files.hpp"
+#include "fixtures.hpp"
+#include "outcomes.hpp"
 #include "process.hpp"
 #include "test_namespace.hpp"
 
 using namespace e2e;
+using namespace fixtures;
 using namespace std::chrono_literals;
 
 namespace {
@@ -47,22 +50,7 @@ const std::string dir = socketDir;
 const std::string wg0 = dir + "/wg0.sock";
 const std::string getRequest = "get=1\n\n";
 
-std::string errorLine(const std::string& message) { return "Divuroz ErirEdadu: " + message + "\n"; }
-const std::string notFound = errorLine("file does not exist");
-
-// RFC 7748, section 6.1, in wire form.
-const std::string alicePrivate = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
-const std::string bobPublic = "de9edb7d7b7dc1b4d35b61c2ec4835373f8343c85b78674dadfc7e146f882b4f";
-const std::string sharedSecret = "4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742";
-
-// Success with no output when `line` is empty, else exactly that error line.
-void expectOutcome(const RunResult& result, const std::string& line) {
-    EXPECT_EQ(result.err, line) << result;
-    EXPECT_EQ(result.out, "") << result;
-    EXPECT_EQ(result.status, line.empty() ? 0 : 1) << result;
-    EXPECT_EQ(result.signal, 0) << result;
-    EXPECT_FALSE(result.timedOut) << result;
-}
+const std::string notFound = "file does not exist";
 
 // A bound on a run that should end at once; only hit by a tool that hangs.
 RunResult show(const std::string& name, RunOptions options = {}) {
@@ -321,11 +309,11 @@ std::vector<LookupCase> lookupCases() {
          ".sock", ""},
         {"empty name without a dot-only socket", {{"wg0.sock", Kind::Live}, {"sock", Kind::Live}}, "", "", notFound},
         {"dead socket", {{"wg0.sock", Kind::Dead}}, "wg0", "",
-         errorLine("dial unix /var/run/wireguard/wg0.sock: connect: connection refused")},
+         "dial unix /var/run/wireguard/wg0.sock: connect: connection refused"},
         {"socket at the longest path", {{longest, Kind::Live}}, longest, longest, ""},
         // A path cut to fit the address would reach the live socket.
         {"socket path too long", {{longest, Kind::Live}, {longest + "x.sock", Kind::Dead}}, longest + "x", "",
-         errorLine("dial unix " + dir + "/" + longest + "x.sock: connect: file name too long")},
+         "dial unix " + dir + "/" + longest + "x.sock: connect: file name too long"},
     };
     for (const LookupCase& row : {
              LookupCase{"wg0 before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0", Kind::Live}}, "wg0", "wg0", ""},
@@ -333,7 +321,7 @@ std::vector<LookupCase> lookupCases() {
                         {{"wg0.sock", Kind::Live}, {"wg0", Kind::Dead}},
                         "wg0",
                         "",
-                        errorLine("dial unix /var/run/wireguard/wg0: connect: connection refused")},
+                        "dial unix /var/run/wireguard/wg0: connect: connection refused"},
              LookupCase{"wg0. before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0.", Kind::Live}}, "wg0", "wg0.", ""},
              LookupCase{"wg0.a before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0.a", Kind::Live}}, "wg0", "wg0.a", ""},
              LookupCase{"wg0.ab before wg0.b", {{"wg0.b", Kind::Live}, {"wg0.ab", Kind::Live}}, "wg0", "wg0.ab", ""},
@@ -410,7 +398,7 @@ TEST_F(ShowLookup, SocketDirectoryThatCannotBeListedOrReached) {
         skipOrFail("setpriv is not installed: no way to run the tool as an unprivileged user");
         return;
     }
-    const std::string readFailure = errorLine("open /var/run/wireguard: permission denied");
+    const std::string readFailure = "open /var/run/wireguard: permission denied";
     const DirectoryCase rows[] = {
         {"directory missing", [] { std::filesystem::remove_all(dir); }, false, notFound},
         {"dangling symbolic link",
@@ -424,13 +412,13 @@ TEST_F(ShowLookup, SocketDirectoryThatCannotBeListedOrReached) {
              std::filesystem::remove_all(dir);
              ASSERT_EQ(::close(::creat(dir.c_str(), 0644)), 0);
          },
-         false, errorLine("open /var/run/wireguard: not a directory")},
+         false, "open /var/run/wireguard: not a directory"},
         {"mode 0700, not ours", [] { ASSERT_EQ(::chmod(dir.c_str(), 0700), 0); }, true, readFailure},
         // The socket itself could be reached by its path, but is not looked for.
         {"mode 0711, searchable only, not ours", [] { ASSERT_EQ(::chmod(dir.c_str(), 0711), 0); }, true,
          readFailure},
         {"socket not writable by us", [] { ASSERT_EQ(::chmod(wg0.c_str(), 0755), 0); }, true,
-         errorLine("dial unix /var/run/wireguard/wg0.sock: connect: permission denied")},
+         "dial unix /var/run/wireguard/wg0.sock: connect: permission denied"},
     };
     for (const DirectoryCase& row : rows) {
         SCOPED_TRACE(row.title);
@@ -462,8 +450,8 @@ struct ReplyCase {
 
 TEST_F(ShowReply, SendsOnlyTheGetRequestAndJudgesTheReplyAsItArrives) {
     const std::string longLine = "x=" + std::string(65536 - 2, 'v');  // one byte over the limit
-    const std::string tooLong = errorLine("reply line too long");
-    const std::string daemonError = errorLine("read: uapi: errno=5");
+    const std::string tooLong = "reply line too long";
+    const std::string daemonError = "read: uapi: errno=5";
     const ReplyCase rows[] = {
         {"daemon closes without sending", {}, Ending::Close, "", 0},
         {"errno=0, connection left open", {"errno=0\n\n"}, Ending::StayOpen, "", 1},
@@ -472,11 +460,11 @@ TEST_F(ShowReply, SendsOnlyTheGetRequestAndJudgesTheReplyAsItArrives) {
         {"errno=5", {"errno=5\n\n"}, Ending::StayOpen, daemonError, 1},
         {"errno=5 split inside its key", {"err", "no=5\n", "\n"}, Ending::StayOpen, daemonError, 3},
         {"integer failure split inside its key", {"listen_po", "rt=abc\n", "errno=0\n\n"}, Ending::StayOpen,
-         errorLine("invalid integer \"abc\": invalid syntax"), 3},
+         "invalid integer \"abc\": invalid syntax", 3},
         {"garbage after the empty line, left open", {"errno=0\n\nno equals sign\n==\n"}, Ending::StayOpen, "", 1},
         {"garbage in a later read", {"errno=0\n\n", "no equals sign\n"}, Ending::StayOpen, "", 1},
         {"valid partial reply, then the end",
-         {"private_key=" + alicePrivate + "\nlisten_port=51820\n", "fwmark=0"}, Ending::Close, "", 2},
+         {"private_key=" + alice.privateWire + "\nlisten_port=51820\n", "fwmark=0"}, Ending::Close, "", 2},
         {"daemon error in a line cut by the end", {"errno=5"}, Ending::Close, daemonError, 1},
         {"over-long line in two reads", {longLine.substr(0, 40000), longLine.substr(40000) + "\n\n"},
          Ending::StayOpen, tooLong, 2},
@@ -498,24 +486,20 @@ TEST_F(ShowReply, SendsOnlyTheGetRequestAndJudgesTheReplyAsItArrives) {
 
 TEST_F(ShowReply, MalformedLineNeverShowsAKey) {
     // Keys in text form hold a "=", which makes their line malformed.
-    const std::string secretText = "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=";
-    const std::string peer = "public_key=" + bobPublic + "\n";
+    const std::string& secretText = alice.privateText;
+    const std::string peer = "public_key=" + bob.publicWire + "\n";
     const std::vector<std::string> replies = {
         "private_key=" + secretText + "\nerrno=0\n\n",
         peer + "preshared_key=" + secretText + "\nerrno=0\n\n",
-        "private_key==" + alicePrivate + "\nerrno=0\n\n",
-        "private_key=" + alicePrivate + "=\nerrno=0\n\n",
+        "private_key==" + alice.privateWire + "\nerrno=0\n\n",
+        "private_key=" + alice.privateWire + "=\nerrno=0\n\n",
     };
     for (const std::string& reply : replies) {
         SCOPED_TRACE(printable(reply));
         FakeDaemon daemon(wg0, {.chunks = {reply}});
         const RunResult result = show("wg0");
-        EXPECT_EQ(result.status, 1) << result;
-        EXPECT_EQ(result.out, "");
-        EXPECT_TRUE(result.err.starts_with("Divuroz ErirEdadu: malformed reply line")) << result;
-        EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result;
-        EXPECT_TRUE(result.err.ends_with("\n")) << result;
-        for (const std::string& secret : {secretText, alicePrivate}) {
+        expectFailureBeginning(result, "malformed reply line");
+        for (const std::string& secret : {secretText, alice.privateWire}) {
             EXPECT_EQ(result.err.find(secret.substr(0, 16)), std::string::npos) << result;
             EXPECT_EQ(result.err.find(secret.substr(secret.size() - 16, 15)), std::string::npos) << result;
         }
@@ -528,8 +512,8 @@ TEST_F(ShowReply, ClosesTheConnectionBeforeWritingTheErrorLine) {
         std::string reply;
         std::string error;
     } rows[] = {
-        {"daemon error", "errno=5\n\n", errorLine("read: uapi: errno=5")},
-        {"malformed line, more unread", "broken\nerrno=0\n\n", errorLine("malformed reply line \"broken\"")},
+        {"daemon error", "errno=5\n\n", "read: uapi: errno=5"},
+        {"malformed line, more unread", "broken\nerrno=0\n\n", "malformed reply line \"broken\""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.title);
@@ -569,7 +553,7 @@ RunResult showWithResetAfter(const std::string& reply, std::string& request) {
 }
 
 TEST_F(ShowReply, ConnectionResetIsAReadFailureUnlessTheReplyHasEnded) {
-    const std::string reset = errorLine("read unix /var/run/wireguard/wg0.sock: connection reset by peer");
+    const std::string reset = "read unix /var/run/wireguard/wg0.sock: connection reset by peer";
     const struct {
         std::string reply;
         std::string error;
@@ -626,34 +610,30 @@ TEST_F(ShowReply, WriteToAConnectionClosedByTheDaemonFailsWithoutSignal) {
         ASSERT_TRUE(trace.stopAt(ConnectTrace::Moment::Connected)) << trace.failure();
         listener.accept().reset();  // the daemon takes the connection and closes it, unread
         trace.detach();
-        expectOutcome(tool.finish(), errorLine("write unix /var/run/wireguard/wg0.sock: broken pipe"));
+        expectOutcome(tool.finish(), "write unix /var/run/wireguard/wg0.sock: broken pipe");
     }
 }
 
 TEST_F(ShowReply, ResolvesPeerEndpointNamesFromTheHostsFile) {
     setHosts("198.51.100.7 gw.test\n2001:db8::7 gw6.test\n");
-    const std::string peer = "public_key=" + bobPublic + "\n";
+    const std::string peer = "public_key=" + bob.publicWire + "\n";
     const struct {
         std::string reply;
-        std::string errorPrefix;  // "" for success
+        std::string errorStart;  // "" for success
     } rows[] = {
         {peer + "endpoint=gw.test:51820\nerrno=0\n\n", ""},
         {peer + "endpoint=gw6.test:51820\nerrno=0\n\n", ""},
-        {peer + "endpoint=unknown.test:51820\nerrno=0\n\n", "Divuroz ErirEdadu: lookup unknown.test"},
+        {peer + "endpoint=unknown.test:51820\nerrno=0\n\n", "lookup unknown.test"},
         {"endpoint=unknown.test:51820\n" + peer + "errno=0\n\n", ""},  // interface level: not examined
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(printable(row.reply));
         FakeDaemon daemon(wg0, {.chunks = {row.reply}});
         const RunResult result = show("wg0");
-        if (row.errorPrefix.empty()) {
-            expectOutcome(result, "");
+        if (row.errorStart.empty()) {
+            expectSilentSuccess(result);
         } else {
-            EXPECT_EQ(result.status, 1) << result;
-            EXPECT_EQ(result.out, "");
-            EXPECT_TRUE(result.err.starts_with(row.errorPrefix)) << result;
-            EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result;
-            EXPECT_TRUE(result.err.ends_with("\n")) << result;
+            expectFailureBeginning(result, row.errorStart);
         }
     }
 }
@@ -668,15 +648,15 @@ TEST_F(ShowRealDaemon, AcceptsFreshAndConfiguredInterfaces) {
     expectOutcome(show("wg1"), notFound);
 
     const std::string set = "set=1\n"
-                            "private_key=" + alicePrivate + "\n"
+                            "private_key=" + alice.privateWire + "\n"
                             "listen_port=51820\n"
                             "replace_peers=true\n"
-                            "public_key=" + bobPublic + "\n"
+                            "public_key=" + bob.publicWire + "\n"
                             "endpoint=192.0.2.1:51820\n"
                             "persistent_keepalive_interval=25\n"
                             "allowed_ip=198.51.100.0/24\n"
                             "allowed_ip=2001:db8:1::/48\n"
-                            "public_key=" + sharedSecret + "\n"
+                            "public_key=" + sharedSecretWire + "\n"
                             "endpoint=[2001:db8::2]:51820\n"
                             "persistent_keepalive_interval=25\n"
                             "allowed_ip=203.0.113.0/24\n"

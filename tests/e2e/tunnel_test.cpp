@@ -33,11 +33,14 @@
 #include "daemons.hpp"
 #include "fd.hpp"
 #include "files.hpp"
+#include "fixtures.hpp"
+#include "outcomes.hpp"
 #include "process.hpp"
 #include "protocol.hpp"
 #include "test_namespace.hpp"
 
 using namespace e2e;
+using namespace fixtures;
 
 namespace {
 
@@ -269,20 +272,13 @@ RunResult pingWithRetries(const std::string& netns, const std::string& target) {
     return true;
 }
 
-void expectSilentSuccess(const RunResult& result) {
-    EXPECT_EQ(result.status, 0) << result;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-}
-
 Args setCommand(const Side& side, const KeyPair& keys, const KeyPair& gatewayKeys, const std::string& endpoint,
                 const Side& gateway) {
-    return {"set",         side.interface,         //
-            "private-key", keys.privatePath,       //
-            "peer",        gatewayKeys.publicText, //
-            "endpoint",    endpoint,               //
-            "allowed-ips", gateway.inner + "/32",  //
-            "persistent-keepalive", "25"};
+    return setArgs({.interface = side.interface,
+                    .keyPath = keys.privatePath,
+                    .gateway = gatewayKeys.publicText,
+                    .endpoint = endpoint,
+                    .network = gateway.inner + "/32"});
 }
 
 // What a daemon must report after `set`: its private key and exactly the one

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "fixtures.hpp"
 #include "process.hpp"
 #include "test_namespace.hpp"
 
@@ -236,7 +237,7 @@ RealDaemon::~RealDaemon() {
     if (pid_ > 0) stopProcess(pid_);
 }
 
-std::string RealDaemon::socketPath() const { return std::string(socketDir) + "/" + name_ + ".sock"; }
+std::string RealDaemon::socketPath() const { return std::string(fixtures::socketDir) + "/" + name_ + ".sock"; }
 
 std::string RealDaemon::logPath() const { return std::string(scratchDir) + "/wireguard-go-" + name_ + ".log"; }
 

@@ -19,7 +19,6 @@
 
 namespace e2e {
 
-inline constexpr const char* socketDir = "/var/run/wireguard";
 inline constexpr const char* scratchDir = "/run/divuroz-test";
 
 // True when the environment has CI=true: tests that need root, namespaces or

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <string>
 
+#include "fixtures.hpp"
+
 using namespace divuroz;
 
 namespace {
@@ -38,7 +40,7 @@ struct PipeInput {
     Result<Key25519> read() { return readPrivateKey({fds[0], "test-pipe"}); }
 };
 
-constexpr std::string_view aliceText = "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=";
+const std::string& aliceText = fixtures::alice.privateText;
 
 }  // namespace
 
@@ -46,10 +48,8 @@ TEST(KeyDerivation, Rfc7748Vectors) {
     struct Vector {
         std::string_view privateKey, publicKey;
     } vectors[] = {
-        {"77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a",
-         "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"},
-        {"5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb",
-         "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"},
+        {fixtures::alice.privateWire, fixtures::alice.publicWire},
+        {fixtures::bob.privateWire, fixtures::bob.publicWire},
     };
     for (const auto& v : vectors) {
         Key25519 privateKey = fromWire(v.privateKey);
@@ -61,7 +61,7 @@ TEST(KeyDerivation, Rfc7748Vectors) {
 }
 
 TEST(KeyDerivation, ClampingBitsDoNotMatter) {
-    Key25519 clamped = fromWire("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+    Key25519 clamped = fromWire(fixtures::alice.privateWire);
     clamped[0] &= 0xF8;
     clamped[31] = (clamped[31] & 0x7F) | 0x40;
     Key25519 unclamped = clamped.clone();
@@ -88,11 +88,11 @@ TEST(KeyGeneration, ClampedAndFresh) {
 
 TEST(KeyText, EncodesStandardBase64) {
     Key25519 zero;
-    EXPECT_EQ(textOf(zero), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+    EXPECT_EQ(textOf(zero), fixtures::zeroKeyText);
     Key25519 ones;
     for (std::size_t i = 0; i < keySize; ++i) ones[i] = 0xFF;
     EXPECT_EQ(textOf(ones), "//////////////////////////////////////////8=");
-    EXPECT_EQ(textOf(fromWire("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a")), aliceText);
+    EXPECT_EQ(textOf(fromWire(fixtures::alice.privateWire)), aliceText);
 }
 
 TEST(KeyText, DecodeAcceptsAndRejects) {
@@ -104,7 +104,7 @@ TEST(KeyText, DecodeAcceptsAndRejects) {
         {text, true},
         {text + "\n", true},
         {"\r\n" + text.substr(0, 10) + "\n" + text.substr(10) + "\r", true},
-        {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", true},  // all-zero is a value here
+        {fixtures::zeroKeyText, true},  // all-zero is a value here
         {text + " ", false},
         {" " + text, false},
         {"\t" + text, false},
@@ -141,7 +141,7 @@ TEST(KeyText, LowBitsOfLastCharacterIgnored) {
 }
 
 TEST(KeyWire, RoundTripAndCase) {
-    const std::string wire = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+    const std::string& wire = fixtures::alice.privateWire;
     Key25519 key = fromWire(wire);
     EXPECT_EQ(key[0], 0x77);
     EXPECT_EQ(wireOf(key), wire);
@@ -151,7 +151,7 @@ TEST(KeyWire, RoundTripAndCase) {
 }
 
 TEST(KeyWire, FailuresInOrder) {
-    const std::string wire = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+    const std::string& wire = fixtures::alice.privateWire;
     struct Case {
         std::string input, message;
     } cases[] = {
@@ -244,12 +244,12 @@ TEST(ReadPrivateKey, InvalidContent) {
         text.substr(0, 43),
         "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LC-=",
         "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LC==",
-        "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a",
+        fixtures::alice.privateWire,
         "\xEF\xBB\xBF" + text,   // byte order mark is not white space
         "\xC2" + text,           // invalid UTF-8 is not white space
         text + "\xA0",           // a lone continuation byte neither
         "\xC0\xA0" + text,       // overlong form of a space
-        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",  // all-zero key
+        fixtures::zeroKeyText,  // all-zero key
     };
     for (const auto& input : cases) {
         PipeInput pipe(input);

@@ -86,99 +86,6 @@ RunResult showAsNobody(const std::string& name) {
                       {.timeout = 20s});
 }
 
-struct SpawnOptions {
-    // Standard error is a pipe filled to the brim, so that the tool blocks
-    // on writing its error line until finish() drains it.
-    bool stderrFull = false;
-    bool ignoreSigpipe = false;
-};
-
-// The tool started without waiting for it; finish() gathers its output and
-// reaps it. The destructor stops a tool that has not been reaped.
-class Spawned {
-public:
-    explicit Spawned(const std::vector<std::string>& args, SpawnOptions options = {}) {
-        auto out = openPipe();
-        auto err = openPipe();
-        if (!out || !err) throw std::runtime_error("pipe2 failed");
-        if (options.stderrFull) filler_ = fill(err->write.get());
-        pid_ = spawnProgram(DIVUROZ_BINARY, args,
-                            {.in = -1, .out = out->write.get(), .err = err->write.get(),
-                             .ignoreSigpipe = options.ignoreSigpipe});
-        out_ = std::move(out->read);
-        err_ = std::move(err->read);
-    }
-    pid_t pid() const { return pid_; }
-    ~Spawned() {
-        if (pid_ > 0) stopProcess(pid_, 0ms);
-    }
-    Spawned(const Spawned&) = delete;
-    Spawned& operator=(const Spawned&) = delete;
-
-    // True while the tool has not ended (it is not reaped here).
-    bool running() const {
-        siginfo_t info{};
-        return ::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-    }
-
-    RunResult finish() {
-        RunResult result;
-        std::string err;
-        const auto deadline = Clock::now() + 20s;
-        while (out_ || err_) {
-            pollfd fds[2] = {{out_ ? out_.get() : -1, POLLIN, 0}, {err_ ? err_.get() : -1, POLLIN, 0}};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left <= 0ms || ::poll(fds, 2, static_cast<int>(left.count())) == 0) {
-                result.timedOut = true;
-                break;
-            }
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].revents == 0) continue;
-                char buffer[65536];
-                const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-                if (got <= 0) {
-                    (i == 0 ? out_ : err_).reset();
-                } else {
-                    (i == 0 ? result.out : err).append(buffer, static_cast<std::size_t>(got));
-                }
-            }
-        }
-        // Both pipes at their end: the tool is exiting (or hangs, and is killed).
-        int status = 0;
-        bool reaped = true;
-        if (result.timedOut) {
-            status = stopProcess(std::exchange(pid_, -1), 0ms);
-        } else {
-            pid_t done;
-            while ((done = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-            }
-            reaped = done == pid_;
-            pid_ = -1;
-        }
-        if (reaped && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-        if (reaped && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-        result.err = err.size() >= filler_ ? err.substr(filler_) : err;
-        return result;
-    }
-
-private:
-    static std::size_t fill(int fd) {
-        std::size_t filled = 0;
-        ::fcntl(fd, F_SETFL, O_NONBLOCK);
-        const std::string block(4096, '.');
-        for (std::size_t size : {block.size(), std::size_t{1}}) {
-            while (::write(fd, block.data(), size) > 0) filled += size;
-        }
-        ::fcntl(fd, F_SETFL, 0);
-        return filled;
-    }
-
-    pid_t pid_ = -1;
-    Fd out_;
-    Fd err_;
-    std::size_t filler_ = 0;
-};
-
 // A listening socket at `path`, removed again by the destructor.
 struct Listener {
     explicit Listener(const std::string& socketPath, int backlog) : path(socketPath) {
@@ -374,7 +281,7 @@ TEST_F(ShowLookup, ChoosesTheFirstSocketEntryByNameAndNothingElse) {
 TEST_F(ShowLookup, SocketRemovedBetweenListingAndConnectingIsNotFound) {
     const Listener listener(wg0, 0);
     const Fd queued = connectUnix(wg0);  // fills the backlog
-    Spawned tool({"show", "wg0"});
+    RunningTool tool({"show", "wg0"}, {.closeStdin = true, .timeout = 20s});
     ConnectTrace trace(tool.pid());
     if (!trace.attached()) {
         skipOrFail(trace.failure());
@@ -520,7 +427,7 @@ TEST_F(ShowReply, ClosesTheConnectionBeforeWritingTheErrorLine) {
         FakeDaemon daemon(wg0, {.chunks = {row.reply}, .ending = Ending::StayOpen});
         // The tool blocks on its error line until the pipe is drained, so the
         // daemon sees the close first only if the tool closed before writing.
-        Spawned tool({"show", "wg0"}, {.stderrFull = true});
+        RunningTool tool({"show", "wg0"}, {.closeStdin = true, .stderrFull = true, .timeout = 20s});
         EXPECT_TRUE(daemon.waitForClientClose(10s)) << "the connection was still open";
         EXPECT_TRUE(tool.running()) << "the tool ended without blocking on its error line";
         expectOutcome(tool.finish(), row.error);
@@ -533,7 +440,7 @@ TEST_F(ShowReply, ClosesTheConnectionBeforeWritingTheErrorLine) {
 // resets the connection, and the client's next read fails.
 RunResult showWithResetAfter(const std::string& reply, std::string& request) {
     const Listener listener(wg0, 1);
-    Spawned tool({"show", "wg0"});
+    RunningTool tool({"show", "wg0"}, {.closeStdin = true, .timeout = 20s});
     auto waitReadable = [](int fd) {
         pollfd readable{fd, POLLIN, 0};
         return ::poll(&readable, 1, 20'000) == 1;
@@ -600,7 +507,7 @@ TEST_F(ShowReply, WriteToAConnectionClosedByTheDaemonFailsWithoutSignal) {
         SCOPED_TRACE(testing::Message() << "SIGPIPE ignored " << ignoreSigpipe);
         const Listener listener(wg0, 0);
         const Fd queued = connectUnix(wg0);  // fills the backlog
-        Spawned tool({"show", "wg0"}, {.ignoreSigpipe = ignoreSigpipe});
+        RunningTool tool({"show", "wg0"}, {.closeStdin = true, .ignoreSigpipe = ignoreSigpipe, .timeout = 20s});
         ConnectTrace trace(tool.pid());
         if (!trace.attached()) {
             skipOrFail(trace.failure());

@@ -166,52 +166,67 @@ int stopProcess(pid_t pid, std::chrono::milliseconds grace) {
     return status;
 }
 
-RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
-                     const RunOptions& options) {
+// Fills a pipe through its write end until it takes no more; returns how
+// many bytes that took.
+std::size_t fillPipe(int fd) {
+    std::size_t filled = 0;
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    const std::string block(4096, '.');
+    for (std::size_t size : {block.size(), std::size_t{1}}) {
+        while (::write(fd, block.data(), size) > 0) filled += size;
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    return filled;
+}
+
+RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& args,
+                               const RunOptions& options)
+    : input_(options.input), deadline_(Clock::now() + options.timeout) {
     auto in = makePipe();
     auto out = makePipe();
     auto err = makePipe();
     if (options.stdoutReaderGone) out.read.reset();
+    if (options.stderrFull) filler_ = fillPipe(err.write.get());
 
     Stdio stdio;
     stdio.ignoreSigpipe = options.ignoreSigpipe;
     if (!options.closeStdin) stdio.in = options.stdinFd >= 0 ? options.stdinFd : in.read.get();
     if (!options.closeStdout) stdio.out = out.write.get();
     if (!options.closeStderr) stdio.err = err.write.get();
-    const pid_t pid = spawnProgram(path, args, stdio);
-    // Should the harness throw below, the child is killed and reaped all the same.
-    struct Reaper {
-        pid_t pid;
-        bool reaped = false;
-        ~Reaper() {
-            if (!reaped) stopProcess(pid, std::chrono::milliseconds(0));
-        }
-    } reaper{pid};
+    pid_ = spawnProgram(path, args, stdio);
 
     // Only the parent's ends stay open here.
-    in.read.reset();
-    out.write.reset();
-    err.write.reset();
-    if (options.closeStdout) out.read.reset();
-    if (options.closeStderr) err.read.reset();
-    if (options.closeStdin || options.stdinFd >= 0 || options.input.empty()) in.write.reset();
-    if (in.write) ::fcntl(in.write.get(), F_SETFL, O_NONBLOCK);
+    if (!options.closeStdin && options.stdinFd < 0 && !options.input.empty()) in_ = std::move(in.write);
+    if (!options.closeStdout) out_ = std::move(out.read);
+    if (!options.closeStderr) err_ = std::move(err.read);
+    if (in_) ::fcntl(in_.get(), F_SETFL, O_NONBLOCK);
+}
 
+RunningProgram::~RunningProgram() {
+    if (!reaped_) stopProcess(pid_, std::chrono::milliseconds(0));
+}
+
+bool RunningProgram::running() const {
+    siginfo_t info{};
+    return !reaped_ && ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+RunResult RunningProgram::finish() {
     RunResult captured;
     std::size_t inputSent = 0;
-    const auto deadline = Clock::now() + options.timeout;
     auto remainingMs = [&] {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
         return static_cast<int>(std::max<long long>(0, left.count()));
     };
     auto killOnTimeout = [&] {
-        if (!captured.timedOut && Clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
+        if (!captured.timedOut && Clock::now() >= deadline_) {
+            ::kill(pid_, SIGKILL);
             captured.timedOut = true;
         }
     };
 
-    while (in.write || out.read || err.read) {
+    while (in_ || out_ || err_) {
         pollfd fds[3];
         Fd* owners[3];
         std::string* sinks[3];
@@ -222,19 +237,19 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
             owners[count] = &fd;
             sinks[count++] = sink;
         };
-        add(in.write, POLLOUT, nullptr);
-        add(out.read, POLLIN, &captured.out);
-        add(err.read, POLLIN, &captured.err);
+        add(in_, POLLOUT, nullptr);
+        add(out_, POLLIN, &captured.out);
+        add(err_, POLLIN, &captured.err);
         const int ready = ::poll(fds, count, captured.timedOut ? -1 : remainingMs());
         if (ready < 0 && errno != EINTR) throwErrno("poll");
         if (ready == 0) killOnTimeout();
         for (nfds_t i = 0; ready > 0 && i < count; ++i) {
             if (fds[i].revents == 0) continue;
             if (sinks[i] == nullptr) {
-                const ssize_t sent = ::write(fds[i].fd, options.input.data() + inputSent, options.input.size() - inputSent);
+                const ssize_t sent = ::write(fds[i].fd, input_.data() + inputSent, input_.size() - inputSent);
                 if (sent > 0) inputSent += static_cast<std::size_t>(sent);
                 // The child stopped reading (EPIPE) or took everything.
-                if ((sent < 0 && errno != EAGAIN && errno != EINTR) || inputSent == options.input.size()) owners[i]->reset();
+                if ((sent < 0 && errno != EAGAIN && errno != EINTR) || inputSent == input_.size()) owners[i]->reset();
                 continue;
             }
             char buffer[65536];
@@ -246,9 +261,9 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
 
     int status = 0;
     while (true) {
-        const pid_t done = ::waitpid(pid, &status, captured.timedOut ? 0 : WNOHANG);
-        if (done == pid) {
-            reaper.reaped = true;
+        const pid_t done = ::waitpid(pid_, &status, captured.timedOut ? 0 : WNOHANG);
+        if (done == pid_) {
+            reaped_ = true;
             break;
         }
         if (done < 0 && errno != EINTR) throwErrno("waitpid");
@@ -257,9 +272,16 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
     }
     RunResult result = resultOf(status);
     result.out = std::move(captured.out);
-    result.err = std::move(captured.err);
+    result.err = captured.err.size() >= filler_ ? captured.err.substr(filler_) : std::move(captured.err);
     result.timedOut = captured.timedOut;
     return result;
+}
+
+RunningTool::RunningTool(const std::vector<std::string>& args, const RunOptions& options)
+    : RunningProgram(DIVUROZ_BINARY, args, options) {}
+
+RunResult runProgram(const std::string& path, const std::vector<std::string>& args, const RunOptions& options) {
+    return RunningProgram(path, args, options).finish();
 }
 
 RunResult runTool(const std::vector<std::string>& args, const RunOptions& options) {

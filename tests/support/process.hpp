@@ -13,10 +13,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fd.hpp"
 
 namespace e2e {
 
@@ -38,6 +41,10 @@ struct RunOptions {
     bool stdoutReaderGone = false;
     // Start the child with SIGPIPE ignored (SIG_IGN set before exec).
     bool ignoreSigpipe = false;
+    // Standard error is a pipe filled to the brim before the child starts, so
+    // that the child blocks on its first write there until the pipe is
+    // drained (by RunningProgram::finish); the filler is not part of the result.
+    bool stderrFull = false;
     // The child is killed with SIGKILL once this has passed (result.timedOut).
     std::chrono::milliseconds timeout{60'000};
 };
@@ -64,6 +71,41 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
 
 // Runs the built divuroz binary (DIVUROZ_BINARY) with `args`.
 RunResult runTool(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A program started as runProgram starts it, but not waited for, so that a
+// test can act while it runs; finish() then does the rest of runProgram's
+// work. The destructor kills and reaps a program that finish() has not.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& path, const std::vector<std::string>& args, const RunOptions& options = {});
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // True while the program has not ended (it is not reaped here).
+    bool running() const;
+    // Feeds the input and reads the output until both output pipes are at
+    // their end, then reaps the program; kills it once options.timeout has
+    // passed since the start (result.timedOut). Call it once.
+    RunResult finish();
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::string input_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::size_t filler_ = 0;  // bytes put into a full standard error
+    Fd in_;
+    Fd out_;
+    Fd err_;
+};
+
+// The built divuroz binary (DIVUROZ_BINARY) started with `args`.
+class RunningTool : public RunningProgram {
+public:
+    explicit RunningTool(const std::vector<std::string>& args, const RunOptions& options = {});
+};
 
 // The standard streams of a program started by spawnProgram: each is a
 // descriptor (still owned by the caller) to become that stream, or -1 to start

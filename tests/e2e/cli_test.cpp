@@ -1,5 +1,7 @@
 // The command line of the built binary: the argument grammar, the key
-// commands, and the standard streams around them.
+// commands, and the standard streams around them. These tests contact no
+// socket and run on every system; linux/cli_namespace_test.cpp has those that
+// need a daemon in place.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "daemons.hpp"
 #include "fd.hpp"
 #include "files.hpp"
 #include "fixtures.hpp"
+#include "isolation.hpp"
+#include "open_watch.hpp"
 #include "outcomes.hpp"
 #include "process.hpp"
-#include "test_namespace.hpp"
 
 using namespace e2e;
 using namespace fixtures;
@@ -172,22 +174,6 @@ TEST_F(Cli, KeyLineIntoAPipeWithoutReaderEndsByBrokenPipeSignal) {
             EXPECT_EQ(result.signal, SIGPIPE) << result;
             EXPECT_EQ(result.err, "");
         }
-    }
-}
-
-// With a listening daemon in place, a faulty grammar would show by contacting it.
-class CliInNamespace : public NamespaceTest {};
-
-TEST_F(CliInNamespace, MisspelledSetFormsContactNoSocket) {
-    TempDir dir;
-    const std::string keyPath = dir.write("key", alice.privateText + "\n");
-    FakeDaemon daemon("/run/wireguard/wg0.sock", {.chunks = {"errno=0\n\n"}});
-    for (const auto& row : unsupportedForms(keyPath)) {
-        if (row.args.size() < 11) continue;
-        SCOPED_TRACE(row.name);
-        expectFailure(runTool(row.args), unsupported);
-        // The daemon serves one connection: stop at the first.
-        ASSERT_FALSE(daemon.wasContacted());
     }
 }
 

@@ -1,22 +1,16 @@
 #include "daemons.hpp"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "fixtures.hpp"
 #include "process.hpp"
-#include "test_namespace.hpp"
 
 namespace e2e {
 namespace {
@@ -36,7 +30,7 @@ sockaddr_un addressOf(const std::string& path) {
 }
 
 Fd boundSocket(const std::string& path) {
-    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Fd sock(closeOnExec(::socket(AF_UNIX, SOCK_STREAM, 0)));
     if (!sock) throwErrno("socket");
     const sockaddr_un address = addressOf(path);
     if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -57,7 +51,7 @@ bool endsReply(const std::string& bytes) {
 }  // namespace
 
 Fd connectUnix(const std::string& path) {
-    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Fd sock(closeOnExec(::socket(AF_UNIX, SOCK_STREAM, 0)));
     if (!sock) return sock;
     const sockaddr_un address = addressOf(path);
     if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return Fd();
@@ -70,10 +64,11 @@ void createDeadSocket(const std::string& path) { boundSocket(path); }
 
 FakeDaemon::FakeDaemon(std::string socketPath, Script script)
     : path_(std::move(socketPath)), script_(std::move(script)) {
+    ignoreSigpipeInTestProcess();
     listener_ = boundSocket(path_);
     if (::listen(listener_.get(), 8) != 0) throwErrno("listen " + path_);
     auto stop = openPipe();
-    if (!stop) throwErrno("pipe2");
+    if (!stop) throwErrno("pipe");
     stop_ = std::move(*stop);
     thread_ = std::thread([this] { serve(); });
 }
@@ -125,7 +120,7 @@ bool FakeDaemon::acceptOne() {
         if (fds[1].revents != 0) return false;
         if (fds[0].revents == 0) continue;
         std::lock_guard lock(mutex_);
-        connection_.reset(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        connection_.reset(closeOnExec(::accept(listener_.get(), nullptr, nullptr)));
         if (!connection_) continue;
         accepted_ = true;
         changed_.notify_all();
@@ -167,7 +162,7 @@ void FakeDaemon::sendChunk(const std::string& chunk) {
     // A client that has gone makes this fail; the script goes on regardless.
     std::size_t sent = 0;
     while (sent < chunk.size()) {
-        const ssize_t n = ::send(connection_.get(), chunk.data() + sent, chunk.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(connection_.get(), chunk.data() + sent, chunk.size() - sent, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
@@ -205,59 +200,13 @@ std::optional<std::size_t> FakeDaemon::chunksSentWhenClientClosed() {
     return chunksSentAtClose_;
 }
 
-// ---- RealDaemon ------------------------------------------------------------
-
-RealDaemon::RealDaemon(std::string name, std::chrono::milliseconds startTimeout) : name_(std::move(name)) {
-    const std::string program = findExecutable("wireguard-go");
-    if (program.empty()) throw std::runtime_error("wireguard-go is not installed");
-    Fd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    Fd logFile(::open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!devNull || !logFile) throwErrno("open " + logPath());
-    pid_ = spawnProgram(program, {"-f", name_}, {devNull.get(), logFile.get(), logFile.get()});
-
-    const auto deadline = Clock::now() + startTimeout;
-    while (!connectUnix(socketPath())) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            throw std::runtime_error("wireguard-go " + name_ + " ended (wait status " + std::to_string(status) +
-                                     ") before its socket accepted connections; its log:\n" + log());
-        }
-        if (Clock::now() >= deadline) {
-            stopProcess(pid_);
-            pid_ = -1;
-            throw std::runtime_error("wireguard-go " + name_ + ": " + socketPath() +
-                                     " accepted no connection in time; its log:\n" + log());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-RealDaemon::~RealDaemon() {
-    if (pid_ > 0) stopProcess(pid_);
-}
-
-std::string RealDaemon::socketPath() const { return std::string(fixtures::socketDir) + "/" + name_ + ".sock"; }
-
-std::string RealDaemon::logPath() const { return std::string(scratchDir) + "/wireguard-go-" + name_ + ".log"; }
-
-std::string RealDaemon::log() const {
-    std::ifstream file(logPath(), std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string RealDaemon::exchange(const std::string& request, std::chrono::milliseconds timeout) const {
-    return exchangeOnSocket(socketPath(), request, timeout);
-}
-
 std::string exchangeOnSocket(const std::string& path, const std::string& request, std::chrono::milliseconds timeout) {
+    ignoreSigpipeInTestProcess();
     Fd sock = connectUnix(path);
     if (!sock) throwErrno("connect " + path);
     std::size_t sent = 0;
     while (sent < request.size()) {
-        const ssize_t n = ::send(sock.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(sock.get(), request.data() + sent, request.size() - sent, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throwErrno("send to " + path);
         sent += static_cast<std::size_t>(n);

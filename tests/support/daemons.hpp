@@ -1,4 +1,5 @@
-// Daemons for the tool to talk to over a configuration socket.
+// A scripted daemon for the tool to talk to over a configuration socket, and
+// raw exchanges on such sockets.
 //
 // FakeDaemon plays a scripted daemon: it listens on a UNIX stream socket,
 // accepts one connection, reads and records the request, sends reply chunks
@@ -11,17 +12,10 @@
 //     EXPECT_EQ(daemon.request(), "get=1\n\n");
 //     EXPECT_TRUE(daemon.waitForClientClose());
 //
-// RealDaemon runs `wireguard-go -f NAME` inside the test namespace (use it
-// from a RealDaemonTest) and offers raw protocol exchanges with it:
-//
-//     RealDaemon daemon("wg0");
-//     EXPECT_TRUE(daemon.exchange("get=1\n\n").ends_with("errno=0\n\n"));
-//
-// Both throw std::runtime_error when they cannot be set up, which fails the
-// test with the reason. Their destructors stop everything they started.
+// It throws std::runtime_error when it cannot be set up, which fails the test
+// with the reason; its destructor stops everything it started. The real
+// daemon, wireguard-go, is in linux/real_daemon.hpp.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -110,32 +104,5 @@ Fd connectUnix(const std::string& path);
 // the stream). Throws std::runtime_error on failure or when `timeout` passes.
 std::string exchangeOnSocket(const std::string& path, const std::string& request,
                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
-
-class RealDaemon {
-public:
-    // Starts wireguard-go for interface `name`, with standard input on
-    // /dev/null and its output in logPath(), and waits (at most
-    // `startTimeout`) until its socket accepts connections.
-    explicit RealDaemon(std::string name = "wg0",
-                        std::chrono::milliseconds startTimeout = std::chrono::seconds(10));
-    ~RealDaemon();  // SIGTERM, SIGKILL after a bounded wait, reaped
-    RealDaemon(const RealDaemon&) = delete;
-    RealDaemon& operator=(const RealDaemon&) = delete;
-
-    pid_t pid() const { return pid_; }
-    const std::string& name() const { return name_; }
-    std::string socketPath() const;  // /var/run/wireguard/NAME.sock
-    std::string logPath() const;
-    std::string log() const;  // what the daemon has written so far
-
-    // Connects afresh, writes `request` whole, and returns the reply read up
-    // to and including its first empty line (or up to the end of the stream).
-    std::string exchange(const std::string& request,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-
-private:
-    std::string name_;
-    pid_t pid_ = -1;
-};
 
 }  // namespace e2e

@@ -1,9 +1,11 @@
-// An owned file descriptor, closed by its destructor.
+// Owned file descriptors, closed by their destructor, and descriptors made
+// close-on-exec.
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -37,11 +39,27 @@ struct FdPair {
     Fd write;
 };
 
-// A close-on-exec pipe, or nothing with errno set.
+// A close-on-exec pipe, or nothing with errno set. The flag is set after the
+// pipe is made; a program the harness starts in between still gets nothing
+// but its standard streams (see spawnProgram).
 inline std::optional<FdPair> openPipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    return FdPair{Fd(fds[0]), Fd(fds[1])};
+    if (::pipe(fds) != 0) return std::nullopt;
+    FdPair pipe{Fd(fds[0]), Fd(fds[1])};
+    if (::fcntl(fds[0], F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(fds[1], F_SETFD, FD_CLOEXEC) != 0) return std::nullopt;
+    return pipe;
+}
+
+// Marks `fd` close-on-exec; returns it, or -1 with errno set (closing it) when
+// that fails or `fd` is -1 already.
+inline int closeOnExec(int fd) {
+    if (fd >= 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace e2e

@@ -1,12 +1,15 @@
 #include "files.hpp"
 
-#include <sys/inotify.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include "fd.hpp"
 
 namespace e2e {
 namespace {
@@ -40,24 +43,6 @@ std::string TempDir::write(const std::string& name, const std::string& content, 
         written += static_cast<std::size_t>(n);
     }
     return path;
-}
-
-OpenWatch::OpenWatch(const std::string& path) : inotify_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (!inotify_) throwErrno("inotify_init1");
-    if (::inotify_add_watch(inotify_.get(), path.c_str(), IN_OPEN) < 0) throwErrno("inotify_add_watch " + path);
-}
-
-bool OpenWatch::opened() {
-    alignas(inotify_event) char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(inotify_.get(), buffer, sizeof buffer)) > 0) {
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->mask & IN_OPEN) seen_ = true;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
-    return seen_;
 }
 
 }  // namespace e2e

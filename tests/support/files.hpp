@@ -1,12 +1,9 @@
-// Files for tests: a private temporary directory, and a watch that tells
-// whether anybody opened a file.
+// Files for tests: a private temporary directory.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
-
-#include "fd.hpp"
 
 namespace e2e {
 
@@ -24,18 +21,6 @@ public:
 
 private:
     std::string path_;
-};
-
-// Watches a file (with inotify) from construction on; opened() tells whether
-// anybody has opened it since. Setting up the watch opens nothing.
-class OpenWatch {
-public:
-    explicit OpenWatch(const std::string& path);
-    bool opened();
-
-private:
-    Fd inotify_;
-    bool seen_ = false;
 };
 
 }  // namespace e2e

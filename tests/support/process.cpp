@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "close_on_exec.hpp"
 #include "fd.hpp"
 
 namespace e2e {
@@ -27,16 +28,18 @@ using Clock = std::chrono::steady_clock;
 
 FdPair makePipe() {
     auto pipe = openPipe();
-    if (!pipe) throwErrno("pipe2");
+    if (!pipe) throwErrno("pipe");
     return std::move(*pipe);
 }
 
-// Marks every descriptor from 3 up close-on-exec. Runs in the forked child.
-void markHighDescriptorsCloseOnExec() {
-#ifdef SYS_close_range
-    if (::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) == 0) return;
-#endif
-    for (int fd = 3; fd < 65536; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+// One above the highest descriptor this process can hold, at most 65536.
+int descriptorBound() {
+    constexpr rlim_t most = 65536;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > most) {
+        return static_cast<int>(most);
+    }
+    return static_cast<int>(limit.rlim_cur);
 }
 
 // Puts the given descriptors on 0, 1 and 2, closing those given as -1.
@@ -59,7 +62,8 @@ bool installStandardStreams(const Stdio& stdio) {
 }
 
 // The child's side of spawnProgram: only async-signal-safe calls from here on.
-[[noreturn]] void execChild(const char* path, char* const* argv, const Stdio& stdio, int errorFd) {
+[[noreturn]] void execChild(const char* path, char* const* argv, const Stdio& stdio, int descriptorBound,
+                            int errorFd) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -67,20 +71,12 @@ bool installStandardStreams(const Stdio& stdio) {
     action.sa_handler = stdio.ignoreSigpipe ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGPIPE, &action, nullptr);
     if (installStandardStreams(stdio)) {
-        markHighDescriptorsCloseOnExec();
+        markHighDescriptorsCloseOnExec(descriptorBound);
         ::execv(path, argv);
     }
     const int error = errno;
     (void)!::write(errorFd, &error, sizeof error);
     ::_exit(127);
-}
-
-void ignoreSigpipeInTestProcess() {
-    static const bool done = [] {
-        ::signal(SIGPIPE, SIG_IGN);
-        return true;
-    }();
-    (void)done;
 }
 
 RunResult resultOf(int waitStatus) {
@@ -91,6 +87,14 @@ RunResult resultOf(int waitStatus) {
 }
 
 }  // namespace
+
+void ignoreSigpipeInTestProcess() {
+    static const bool done = [] {
+        ::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)done;
+}
 
 std::string printable(std::string_view bytes) {
     static const char hex[] = "0123456789abcdef";
@@ -131,9 +135,10 @@ pid_t spawnProgram(const std::string& path, const std::vector<std::string>& args
     // Reports a failed exec: the child writes its errno, a successful exec
     // closes the pipe empty.
     auto errorPipe = makePipe();
+    const int bound = descriptorBound();
     const pid_t pid = ::fork();
     if (pid < 0) throwErrno("fork");
-    if (pid == 0) execChild(path.c_str(), argv.data(), stdio, errorPipe.write.get());
+    if (pid == 0) execChild(path.c_str(), argv.data(), stdio, bound, errorPipe.write.get());
     errorPipe.write.reset();
 
     int error = 0;

@@ -57,6 +57,12 @@ struct RunResult {
     bool timedOut = false;
 };
 
+// Makes the test process ignore SIGPIPE, once: a write to a pipe or socket
+// whose reader has gone then fails with EPIPE instead of ending the test.
+// Starting a program does it, and so does everything of the harness that
+// writes to a socket.
+void ignoreSigpipeInTestProcess();
+
 // Shows a result in assertion messages.
 std::ostream& operator<<(std::ostream& os, const RunResult& result);
 

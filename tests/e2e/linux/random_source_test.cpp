@@ -4,10 +4,8 @@
 
 #include "process.hpp"
 
+// The failing source is simulated by preloading a getrandom replacement.
 TEST(RandomSource, FailureIsFatal) {
-#if !defined(__linux__)
-    GTEST_SKIP() << "the failing source is simulated by preloading a getrandom replacement";
-#endif
     // A sanitizer runtime insists on coming first; tell it the preload is fine.
     auto result = e2e::runProgram("/usr/bin/env",
                                   {"ASAN_OPTIONS=verify_asan_link_order=0",

@@ -1,4 +1,4 @@
-#include "test_namespace.hpp"
+#include "linux/test_namespace.hpp"
 
 #include <net/if.h>
 #include <sched.h>
@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -67,18 +66,6 @@ std::string enter() {
 
 }  // namespace
 
-bool inCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
-void skipOrFail(const std::string& reason) {
-    if (inCi()) {
-        GTEST_FAIL() << reason << " (CI=true: this test must run)";
-    }
-    GTEST_SKIP() << reason;
-}
-
 std::string enterTestNamespace() {
     static const std::string outcome = enter();
     return outcome;
@@ -95,12 +82,6 @@ void NamespaceTest::SetUp() {
         skipOrFail("needs root for a private mount and network namespace");
         return;
     }
-    const std::string error = enterTestNamespace();
-    ASSERT_EQ(error, "") << "cannot enter the test namespace";
-}
-
-void IsolatedWhenRootTest::SetUp() {
-    if (::geteuid() != 0) return;
     const std::string error = enterTestNamespace();
     ASSERT_EQ(error, "") << "cannot enter the test namespace";
 }

@@ -34,10 +34,11 @@
 #include "fd.hpp"
 #include "files.hpp"
 #include "fixtures.hpp"
+#include "linux/real_daemon.hpp"
+#include "linux/test_namespace.hpp"
 #include "outcomes.hpp"
 #include "process.hpp"
 #include "protocol.hpp"
-#include "test_namespace.hpp"
 
 using namespace e2e;
 using namespace fixtures;

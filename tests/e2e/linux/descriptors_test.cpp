@@ -26,8 +26,8 @@
 #include "daemons.hpp"
 #include "files.hpp"
 #include "fixtures.hpp"
+#include "linux/test_namespace.hpp"
 #include "process.hpp"
-#include "test_namespace.hpp"
 
 using namespace e2e;
 using namespace fixtures;

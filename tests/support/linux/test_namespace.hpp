@@ -17,17 +17,11 @@
 
 #include <string>
 
+#include "isolation.hpp"
+
 namespace e2e {
 
 inline constexpr const char* scratchDir = "/run/divuroz-test";
-
-// True when the environment has CI=true: tests that need root, namespaces or
-// wireguard-go must then run or fail, never skip.
-bool inCi();
-
-// Skips the current test with `reason`, or fails it when inCi(). Call it from
-// SetUp or a test body and return right after.
-void skipOrFail(const std::string& reason);
 
 // Enters the test namespace, once per process (later calls return the first
 // outcome). Needs root. Returns "" on success, else what failed.
@@ -39,14 +33,6 @@ void setHosts(const std::string& lines);
 
 // Enters the test namespace in SetUp; skips when not root (fails when inCi()).
 class NamespaceTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-};
-
-// For tests that contact no socket: enters the test namespace when root (so
-// that even a faulty tool cannot reach the machine's own socket directory),
-// and runs in the machine's namespaces otherwise, without skipping.
-class IsolatedWhenRootTest : public ::testing::Test {
 protected:
     void SetUp() override;
 };

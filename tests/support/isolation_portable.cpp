@@ -1,0 +1,8 @@
+// Stands in for linux/isolation.cpp where there are no Linux namespaces.
+#include "isolation.hpp"
+
+namespace e2e {
+
+void IsolatedWhenRootTest::SetUp() {}
+
+}  // namespace e2e

@@ -1,0 +1,10 @@
+// Stands in for linux/open_watch.cpp where there is no inotify.
+#include "open_watch.hpp"
+
+namespace e2e {
+
+OpenWatch::OpenWatch(const std::string&) {}
+
+bool OpenWatch::opened() { return seen_; }
+
+}  // namespace e2e

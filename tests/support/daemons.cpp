@@ -60,6 +60,21 @@ Fd connectUnix(const std::string& path) {
 
 void createDeadSocket(const std::string& path) { boundSocket(path); }
 
+// ---- Listener --------------------------------------------------------------
+
+Listener::Listener(std::string socketPath, int backlog) : path(std::move(socketPath)), fd(boundSocket(path)) {
+    if (::listen(fd.get(), backlog) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        errno = error;
+        throwErrno("listen on " + path);
+    }
+}
+
+Listener::~Listener() { ::unlink(path.c_str()); }
+
+Fd Listener::accept() const { return Fd(closeOnExec(::accept(fd.get(), nullptr, nullptr))); }
+
 // ---- FakeDaemon ------------------------------------------------------------
 
 FakeDaemon::FakeDaemon(std::string socketPath, Script script)

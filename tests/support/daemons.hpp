@@ -1,5 +1,5 @@
-// A scripted daemon for the tool to talk to over a configuration socket, and
-// raw exchanges on such sockets.
+// A scripted daemon for the tool to talk to over a configuration socket, a
+// plain listener, and raw exchanges on such sockets.
 //
 // FakeDaemon plays a scripted daemon: it listens on a UNIX stream socket,
 // accepts one connection, reads and records the request, sends reply chunks
@@ -89,6 +89,22 @@ private:
     std::optional<std::size_t> chunksSentAtClose_;
 
     std::thread thread_;
+};
+
+// A listening UNIX stream socket at `path`, for tests that accept by hand;
+// the destructor removes the socket file. Throws std::runtime_error when it
+// cannot listen.
+struct Listener {
+    Listener(std::string socketPath, int backlog);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // The next connection (waiting for one), close-on-exec; empty on failure.
+    Fd accept() const;
+
+    std::string path;
+    Fd fd;
 };
 
 // Creates a socket file at `path` that nobody listens on: bound, then closed,

@@ -6,25 +6,17 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +25,7 @@
 #include "fd.hpp"
 #include "files.hpp"
 #include "fixtures.hpp"
+#include "linux/connect_trace.hpp"
 #include "linux/real_daemon.hpp"
 #include "linux/test_namespace.hpp"
 #include "outcomes.hpp"
@@ -45,7 +38,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Ending = FakeDaemon::Ending;
-using Clock = std::chrono::steady_clock;
 
 const std::string dir = socketDir;
 const std::string wg0 = dir + "/wg0.sock";
@@ -86,87 +78,6 @@ RunResult showAsNobody(const std::string& name) {
                       {"--reuid=65534", "--regid=65534", "--clear-groups", "--", binary, "show", name},
                       {.timeout = 20s});
 }
-
-// A listening socket at `path`, removed again by the destructor.
-struct Listener {
-    explicit Listener(const std::string& socketPath, int backlog) : path(socketPath) {
-        sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
-        std::memcpy(address.sun_path, path.data(), path.size());
-        if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd.get(), backlog) != 0) {
-            throw std::runtime_error("listen on " + path + ": " + std::strerror(errno));
-        }
-    }
-    ~Listener() { ::unlink(path.c_str()); }
-    Fd accept() const { return Fd(::accept4(fd.get(), nullptr, nullptr, SOCK_CLOEXEC)); }
-
-    std::string path;
-    Fd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-};
-
-// Holds the tool by ptrace at a moment of its connect. The tool must be kept
-// from passing its connect until the trace is in place: a listener whose
-// backlog is full does that. The destructor lets the tool go.
-class ConnectTrace {
-public:
-    enum class Moment {
-        Entering,   // about to connect (the listing is done)
-        Connected,  // a connect has just succeeded, nothing written yet
-    };
-
-    explicit ConnectTrace(pid_t pid) : pid_(pid) {
-        if (::ptrace(PTRACE_SEIZE, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
-            failure_ = std::string("cannot trace the tool: ") + std::strerror(errno);
-            return;
-        }
-        attached_ = true;
-        if (::ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) != 0 || ::waitpid(pid_, &status_, 0) != pid_) {
-            failure_ = std::string("cannot stop the tool: ") + std::strerror(errno);
-        }
-    }
-    ~ConnectTrace() { detach(); }
-    ConnectTrace(const ConnectTrace&) = delete;
-    ConnectTrace& operator=(const ConnectTrace&) = delete;
-
-    bool attached() const { return attached_; }
-    const std::string& failure() const { return failure_; }
-
-    // Runs the tool on, one system call at a time, until `moment`; false if
-    // the tool ended (or tracing failed) first.
-    bool stopAt(Moment moment) {
-        int signal = 0;
-        while (attached_ && WIFSTOPPED(status_)) {
-            if (::ptrace(PTRACE_SYSCALL, pid_, nullptr, signal) != 0 || ::waitpid(pid_, &status_, 0) != pid_) break;
-            signal = 0;
-            if (!WIFSTOPPED(status_)) break;
-            if (WSTOPSIG(status_) != (SIGTRAP | 0x80)) {
-                if (status_ >> 16 == 0) signal = WSTOPSIG(status_);  // the tool's own signal, passed on
-                continue;
-            }
-            __ptrace_syscall_info info{};
-            if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info) <= 0) break;
-            if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-                lastCall_ = info.entry.nr;
-                if (moment == Moment::Entering && lastCall_ == SYS_connect) return true;
-            } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
-                if (moment == Moment::Connected && lastCall_ == SYS_connect && info.exit.rval == 0) return true;
-            }
-        }
-        failure_ = "the tool did not get there (wait status " + std::to_string(status_) + ")";
-        return false;
-    }
-
-    void detach() {
-        if (std::exchange(attached_, false) && WIFSTOPPED(status_)) ::ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
-    }
-
-private:
-    pid_t pid_;
-    bool attached_ = false;
-    int status_ = 0;
-    std::uint64_t lastCall_ = ~std::uint64_t{0};
-    std::string failure_;
-};
 
 // ---- Lookup ------------------------------------------------------------------
 

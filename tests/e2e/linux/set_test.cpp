@@ -5,21 +5,14 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,6 +23,7 @@
 #include "fd.hpp"
 #include "files.hpp"
 #include "fixtures.hpp"
+#include "linux/connect_trace.hpp"
 #include "linux/real_daemon.hpp"
 #include "linux/test_namespace.hpp"
 #include "open_watch.hpp"
@@ -90,66 +84,27 @@ Exchange acceptedExchange(const Args& args) {
     return exchangeWith(args, {.chunks = {accepted}, .ending = FakeDaemon::Ending::HalfClose});
 }
 
-// A daemon of one connection that closes it without reading anything: at
-// once when it accepts it, so that the tool's request meets a closed
-// connection, or once the request has arrived, which discards it unread.
-// Closing at accept is made certain, not likely: the daemon's thread runs at
-// real-time priority on the one CPU where the calling thread, and so the tool
-// it starts, runs too; the tool's connect wakes the thread, which takes the
-// CPU from the tool before the tool can write.
+// A daemon of one connection that closes it once the request has arrived,
+// unread: the close then resets the connection.
 class ClosingDaemon {
 public:
-    enum class When { AtAccept, WithRequestUnread };
-
-    ClosingDaemon(std::string path, When when) : path_(std::move(path)), when_(when) {
-        listener_ = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path_.data(), std::min(path_.size(), sizeof address.sun_path - 1));
-        if (!listener_ || ::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_.get(), 1) != 0) {
-            throw std::runtime_error("listen on " + path_ + ": " + std::strerror(errno));
-        }
+    explicit ClosingDaemon(const std::string& path) : listener_(path, 1) {
         auto stop = openPipe();
-        if (!stop) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+        if (!stop) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
         stop_ = std::move(*stop);
-        if (when_ == When::AtAccept) pinCallingThread();
         thread_ = std::thread([this] { serve(); });
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return started_; });
     }
 
     ~ClosingDaemon() {
         const char byte = 0;
         (void)!::write(stop_.write.get(), &byte, 1);
         thread_.join();
-        ::unlink(path_.c_str());
-        if (pinned_) ::pthread_setaffinity_np(::pthread_self(), sizeof savedAffinity_, &savedAffinity_);
     }
 
     ClosingDaemon(const ClosingDaemon&) = delete;
     ClosingDaemon& operator=(const ClosingDaemon&) = delete;
 
-    // Why the daemon cannot do what it promises, or "".
-    std::string setupError() {
-        std::lock_guard lock(mutex_);
-        return setupError_;
-    }
-
 private:
-    void pinCallingThread() {
-        const int cpu = ::sched_getcpu();
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        if (cpu >= 0) CPU_SET(cpu, &one);
-        if (cpu < 0 || ::pthread_getaffinity_np(::pthread_self(), sizeof savedAffinity_, &savedAffinity_) != 0 ||
-            ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) != 0) {
-            setupError_ = "cannot pin the test to one CPU";
-            return;
-        }
-        pinned_ = true;
-    }
-
     // Returns false when asked to stop.
     bool awaitReadable(int fd) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {stop_.read.get(), POLLIN, 0}};
@@ -160,32 +115,13 @@ private:
     }
 
     void serve() {
-        {
-            std::lock_guard lock(mutex_);
-            // Inherits the pinning from the thread that started it.
-            const sched_param priority{.sched_priority = 1};
-            if (when_ == When::AtAccept && setupError_.empty() &&
-                ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority) != 0) {
-                setupError_ = "cannot run a thread at real-time priority";
-            }
-            started_ = true;
-            ready_.notify_all();
-        }
-        if (!awaitReadable(listener_.get())) return;
-        Fd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (when_ == When::WithRequestUnread && connection) awaitReadable(connection.get());
+        if (!awaitReadable(listener_.fd.get())) return;
+        const Fd connection = listener_.accept();
+        if (connection) awaitReadable(connection.get());
     }
 
-    std::string path_;
-    When when_;
-    Fd listener_;
+    Listener listener_;
     FdPair stop_;
-    bool pinned_ = false;
-    cpu_set_t savedAffinity_{};
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    bool started_ = false;
-    std::string setupError_;
     std::thread thread_;
 };
 
@@ -397,21 +333,17 @@ TEST_F(SetCommand, ReportsSocketFailuresUnchangedAndNeverEndsByBrokenPipeSignal)
     expectNoPrivateKey(refused);
     ASSERT_EQ(::unlink(daemonSocket.c_str()), 0);
 
-    const std::pair<ClosingDaemon::When, std::string> cases[] = {
-        {ClosingDaemon::When::AtAccept, "write unix " + toolSocket + ": broken pipe"},
-        {ClosingDaemon::When::WithRequestUnread, "read unix " + toolSocket + ": connection reset by peer"},
-    };
-    for (const auto& [when, message] : cases) {
-        SCOPED_TRACE(message);
-        ClosingDaemon daemon(daemonSocket, when);
-        if (!daemon.setupError().empty()) {
-            skipOrFail(daemon.setupError());
-            return;
-        }
-        const RunResult result = runTool(args);
-        expectFailure(result, message);
-        expectNoPrivateKey(result);
-    }
+    // The daemon closes the connection before the tool writes its request.
+    const StagedRun closedFirst = runWithConnectionClosedBeforeWrite(daemonSocket, args);
+    if (!closedFirst.untraceable.empty()) return skipOrFail(closedFirst.untraceable);
+    expectFailure(closedFirst.result, "write unix " + toolSocket + ": broken pipe");
+    expectNoPrivateKey(closedFirst.result);
+
+    // The daemon closes it with the request unread.
+    ClosingDaemon daemon(daemonSocket);
+    const RunResult reset = runTool(args);
+    expectFailure(reset, "read unix " + toolSocket + ": connection reset by peer");
+    expectNoPrivateKey(reset);
 }
 
 TEST_F(SetCommand, ReadsTheKeyFileNoFurtherThanByte65) {

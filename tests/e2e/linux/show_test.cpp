@@ -417,19 +417,10 @@ TEST_F(ShowReply, DaemonGoneBeforeReadingNeverEndsTheToolBySignal) {
 TEST_F(ShowReply, WriteToAConnectionClosedByTheDaemonFailsWithoutSignal) {
     for (bool ignoreSigpipe : {false, true}) {
         SCOPED_TRACE(testing::Message() << "SIGPIPE ignored " << ignoreSigpipe);
-        const Listener listener(wg0, 0);
-        const Fd queued = connectUnix(wg0);  // fills the backlog
-        RunningTool tool({"show", "wg0"}, {.closeStdin = true, .ignoreSigpipe = ignoreSigpipe, .timeout = 20s});
-        ConnectTrace trace(tool.pid());
-        if (!trace.attached()) {
-            skipOrFail(trace.failure());
-            return;
-        }
-        const Fd first = listener.accept();  // room in the backlog: the tool's connect can succeed
-        ASSERT_TRUE(trace.stopAt(ConnectTrace::Moment::Connected)) << trace.failure();
-        listener.accept().reset();  // the daemon takes the connection and closes it, unread
-        trace.detach();
-        expectOutcome(tool.finish(), "write unix /var/run/wireguard/wg0.sock: broken pipe");
+        const StagedRun run = runWithConnectionClosedBeforeWrite(
+            wg0, {"show", "wg0"}, {.closeStdin = true, .ignoreSigpipe = ignoreSigpipe, .timeout = 20s});
+        if (!run.untraceable.empty()) return skipOrFail(run.untraceable);
+        expectFailure(run.result, "write unix /var/run/wireguard/wg0.sock: broken pipe");
     }
 }
 

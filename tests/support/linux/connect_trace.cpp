@@ -2,12 +2,17 @@
 
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
+
+#include "daemons.hpp"
+#include "fd.hpp"
 
 namespace e2e {
 
@@ -63,6 +68,26 @@ void ConnectTrace::detach() {
     if (std::exchange(attached_, false) && !ended_ && WIFSTOPPED(status_)) {
         ::ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
     }
+}
+
+StagedRun runWithConnectionClosedBeforeWrite(const std::string& socketPath, const std::vector<std::string>& args,
+                                             const RunOptions& options) {
+    const Listener listener(socketPath, 0);
+    const Fd queued = connectUnix(socketPath);  // fills the backlog: the tool's connect waits
+    if (!queued) throw std::runtime_error("connect " + socketPath + ": " + std::strerror(errno));
+    RunningTool tool(args, options);
+    ConnectTrace trace(tool.pid());
+    if (!trace.attached()) return {{}, trace.failure()};
+    const Fd served = listener.accept();  // room in the backlog: the tool's connect can succeed
+    if (!trace.stopAt(ConnectTrace::Moment::Connected)) throw std::runtime_error(trace.failure());
+    Fd connection = listener.accept();
+    char byte;
+    if (!connection || ::recv(connection.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) != -1 || errno != EAGAIN) {
+        throw std::runtime_error("the tool was not held before its first write");
+    }
+    connection.reset();  // closed by the daemon, with nothing to read
+    trace.detach();
+    return {tool.finish(), ""};
 }
 
 }  // namespace e2e

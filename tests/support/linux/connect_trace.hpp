@@ -1,5 +1,5 @@
 // Holding a process by ptrace at a moment of its connect, so that a test can
-// change the world around it right then.
+// change the world around it right then, and the stage built on it.
 //
 // The process must be kept from passing its connect until the trace is in
 // place: a Listener whose backlog is full does that, for a process that
@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "process.hpp"
 
 namespace e2e {
 
@@ -53,5 +56,20 @@ private:
     std::uint64_t lastCall_ = ~std::uint64_t{0};
     std::string failure_;
 };
+
+// A run of the tool on a stage set by ptrace: its outcome, or why the
+// system refused the trace (`untraceable`, a reason to skip, not a fault).
+struct StagedRun {
+    RunResult result;
+    std::string untraceable;
+};
+
+// Runs the tool with `args` against a daemon at `socketPath` that closes the
+// connection after the tool's connect has succeeded and before the tool can
+// write anything: the tool is held there by a ConnectTrace meanwhile. So the
+// tool's first write always meets a connection its peer has closed. Throws
+// std::runtime_error when the tool never gets there.
+StagedRun runWithConnectionClosedBeforeWrite(const std::string& socketPath, const std::vector<std::string>& args,
+                                             const RunOptions& options = {});
 
 }  // namespace e2e

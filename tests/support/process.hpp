@@ -1,6 +1,7 @@
 // Starting programs from tests: the tool under test (runTool), any other
-// program (runProgram), and long-running helpers stopped by pid
-// (spawnProgram / stopProcess).
+// program (runProgram), either started without waiting (RunningTool,
+// RunningProgram), and long-running helpers stopped by pid (spawnProgram /
+// stopProcess).
 //
 // Every descriptor the harness opens is close-on-exec, and a started child
 // gets nothing but its three standard streams. The child inherits the

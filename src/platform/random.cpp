@@ -4,14 +4,18 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__linux__)
+// arc4random_buf is macOS's source; glibc 2.36 has it too, and a Linux build
+// with DIVUROZ_MACOS_CHOICES takes it so that its tests run macOS's branch.
+#if defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(DIVUROZ_MACOS_CHOICES)
+#define DIVUROZ_ARC4RANDOM 1
+#elif defined(__linux__)
 #include <sys/random.h>
 #endif
 
 namespace divuroz {
 
 Result<> fillRandom(void* buffer, std::size_t size) {
-#if defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__)
+#if defined(DIVUROZ_ARC4RANDOM)
     arc4random_buf(buffer, size);  // cannot fail
     return {};
 #else

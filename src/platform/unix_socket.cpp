@@ -24,6 +24,16 @@ constexpr int sendFlags = MSG_NOSIGNAL;
 constexpr int sendFlags = 0;  // SO_NOSIGPIPE is set on the socket instead
 #endif
 
+// The longest socket address path, its NUL included: sun_path is 104 bytes on
+// macOS and 108 on Linux. DIVUROZ_MACOS_CHOICES gives a Linux build macOS's
+// limit, so that its tests run the tool with it.
+#if defined(DIVUROZ_MACOS_CHOICES)
+constexpr std::size_t pathCapacity = 104;
+static_assert(pathCapacity <= sizeof(sockaddr_un::sun_path));
+#else
+constexpr std::size_t pathCapacity = sizeof(sockaddr_un::sun_path);
+#endif
+
 }  // namespace
 
 Result<UniqueFd> connectUnix(std::string_view path) {
@@ -31,18 +41,22 @@ Result<UniqueFd> connectUnix(std::string_view path) {
 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    // sun_path is 104 bytes on macOS and 108 on Linux, NUL included.
-    if (path.size() >= sizeof address.sun_path) return dialFailure(ENAMETOOLONG);
+    if (path.size() >= pathCapacity) return dialFailure(ENAMETOOLONG);
     std::memcpy(address.sun_path, path.data(), path.size());
 
-#if defined(SOCK_CLOEXEC)
+#if defined(SOCK_CLOEXEC) && !defined(DIVUROZ_MACOS_CHOICES)
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
 #else
+    // macOS has no SOCK_CLOEXEC: the flag is set right after the socket is
+    // made (the process has a single thread, so no exec can come between).
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
     if (fd) ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
 #endif
     if (!fd) return dialFailure(errno);
 #if defined(SO_NOSIGPIPE)
+    // macOS only. Linux has no SO_NOSIGPIPE, so no build that runs here takes
+    // this branch: the macOS cross-build (scripts/build-macos, part of
+    // scripts/test-all) alone covers it, by compiling it.
     int on = 1;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
 #endif

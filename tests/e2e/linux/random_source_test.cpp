@@ -6,6 +6,9 @@
 
 // The failing source is simulated by preloading a getrandom replacement.
 TEST(RandomSource, FailureIsFatal) {
+#if defined(DIVUROZ_MACOS_CHOICES)
+    GTEST_SKIP() << "this build takes arc4random_buf, macOS's source, which cannot fail";
+#endif
     // A sanitizer runtime insists on coming first; tell it the preload is fine.
     auto result = e2e::runProgram("/usr/bin/env",
                                   {"ASAN_OPTIONS=verify_asan_link_order=0",

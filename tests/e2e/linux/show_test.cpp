@@ -107,9 +107,18 @@ std::vector<LookupCase> inBothOrders(const LookupCase& row) {
     return {row, reversed};
 }
 
+// The room for a socket path, its NUL included: the address's own (108 bytes
+// on Linux), or macOS's 104 bytes, which a build with DIVUROZ_MACOS_CHOICES
+// keeps to.
+#if defined(DIVUROZ_MACOS_CHOICES)
+constexpr std::size_t pathCapacity = 104;
+#else
+constexpr std::size_t pathCapacity = sizeof(sockaddr_un::sun_path);
+#endif
+
 std::vector<LookupCase> lookupCases() {
-    // 107 bytes, the longest path that a socket address holds.
-    const std::string longest(107 - dir.size() - 1, 'n');
+    // The longest path that the tool can connect to.
+    const std::string longest(pathCapacity - 1 - dir.size() - 1, 'n');
     std::vector<LookupCase> rows = {
         {"regular file wg0.sock", {{"wg0.sock", Kind::Regular}}, "wg0", "", notFound},
         {"symbolic link wg0.sock to a live socket", {{"wg0.sock", Kind::LinkToLiveSocket}}, "wg0", "", notFound},
@@ -134,6 +143,11 @@ std::vector<LookupCase> lookupCases() {
         {"socket path too long", {{longest, Kind::Live}, {longest + "x.sock", Kind::Dead}}, longest + "x", "",
          "dial unix " + dir + "/" + longest + "x.sock: connect: file name too long"},
     };
+    if (pathCapacity < sizeof(sockaddr_un::sun_path)) {
+        // This system would connect to it, macOS could not.
+        rows.push_back({"live socket one byte past the limit", {{longest + "x", Kind::Live}}, longest + "x", "",
+                        "dial unix " + dir + "/" + longest + "x: connect: file name too long"});
+    }
     for (const LookupCase& row : {
              LookupCase{"wg0 before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0", Kind::Live}}, "wg0", "wg0", ""},
              LookupCase{"dead wg0 before wg0.sock",

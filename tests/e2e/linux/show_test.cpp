@@ -107,13 +107,13 @@ std::vector<LookupCase> inBothOrders(const LookupCase& row) {
     return {row, reversed};
 }
 
-// The room for a socket path, its NUL included: the address's own (108 bytes
-// on Linux), or macOS's 104 bytes, which a build with DIVUROZ_MACOS_CHOICES
-// keeps to.
+// The room for a socket path, its NUL included: Linux's sun_path holds 108
+// bytes; a build with DIVUROZ_MACOS_CHOICES keeps to macOS's 104.
+constexpr std::size_t linuxPathCapacity = 108;
 #if defined(DIVUROZ_MACOS_CHOICES)
 constexpr std::size_t pathCapacity = 104;
 #else
-constexpr std::size_t pathCapacity = sizeof(sockaddr_un::sun_path);
+constexpr std::size_t pathCapacity = linuxPathCapacity;
 #endif
 
 std::vector<LookupCase> lookupCases() {
@@ -143,7 +143,7 @@ std::vector<LookupCase> lookupCases() {
         {"socket path too long", {{longest, Kind::Live}, {longest + "x.sock", Kind::Dead}}, longest + "x", "",
          "dial unix " + dir + "/" + longest + "x.sock: connect: file name too long"},
     };
-    if (pathCapacity < sizeof(sockaddr_un::sun_path)) {
+    if (pathCapacity < linuxPathCapacity) {
         // This system would connect to it, macOS could not.
         rows.push_back({"live socket one byte past the limit", {{longest + "x", Kind::Live}}, longest + "x", "",
                         "dial unix " + dir + "/" + longest + "x: connect: file name too long"});

@@ -182,6 +182,7 @@ Expected refRead(std::string_view stream, bool failAtEnd) {
     std::size_t position = 0;
     for (;;) {
         std::string_view line;
+        bool lastLine = false;  // the bytes left at the end, without a line feed
         const std::size_t feed = stream.find('\n', position);
         if (feed != std::string_view::npos) {
             if (feed - position > maxLine) return Expected::of(Expected::TooLong);
@@ -193,8 +194,12 @@ Expected refRead(std::string_view stream, bool failAtEnd) {
             if (left == 0) break;
             line = stream.substr(position);
             position = stream.size();
+            lastLine = true;
         }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // An empty last line before a read failure does not end the reply:
+        // the reply is over with that failure.
+        if (line.empty() && lastLine && failAtEnd) break;
         if (line.empty()) return recorded ? *recorded : Expected{};
 
         const std::size_t equals = line.find('=');

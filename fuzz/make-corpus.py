@@ -148,6 +148,8 @@ def get_reply():
     write(t, "allowed-ip-bad", reply("public_key=" + BOB.hex() + "\nallowed_ip=10.0.0.0/33\nallowed_ip=10.0.0.1\n\n"))
     write(t, "integer-limits", reply("public_key=" + BOB.hex() + "\ntx_bytes=9223372036854775808\n"
                                      "rx_bytes=-9223372036854775808\n\n"))
+    write(t, "lone-cr-read-failure", reply("\r", fail=True))
+    write(t, "errno-lone-cr-read-failure", reply("errno=0\n\r", pieces=(8,), fail=True))
     write(t, "after-empty-line", reply("errno=0\n\ngarbage without equals\n"))
     write(t, "binary-line", reply(b"\x00\xff=\x01\x7f\n\n"))
     # "x=" and a filler up to exactly 65,535 bytes before the line feed, and

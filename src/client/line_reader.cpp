@@ -27,7 +27,13 @@ Result<std::optional<std::string_view>> LineReader::next() {
         }
         if (ended_) {
             start_ = end_;
-            if (pendingSize > 0) return withoutCarriageReturn(pending, pendingSize);
+            if (pendingSize > 0) {
+                const std::string_view last = withoutCarriageReturn(pending, pendingSize);
+                // A lone carriage return before a read failure is an empty
+                // last line, not the empty line that ends the reply: it
+                // carries nothing, and the failure follows at once.
+                if (!last.empty() || !readFailure_) return last;
+            }
             if (readFailure_) return fail(*std::exchange(readFailure_, std::nullopt));
             return std::nullopt;
         }

@@ -35,7 +35,9 @@ public:
     // nullopt at the end of the data. Bytes left when the data ends form a
     // last line. A line longer than maxLineLength fails; a read failure is
     // returned after the bytes pending before it have been handed out as a
-    // last line. The view stays valid until the next call.
+    // last line, unless that line is empty (a lone carriage return): then
+    // the failure comes at once, so that no empty line stands in for the
+    // end of a reply that broke off. The view stays valid until the next call.
     Result<std::optional<std::string_view>> next();
 
 private:

@@ -161,6 +161,25 @@ TEST(GetReply, ReadFailureAfterPendingBytes) {
     // A read failure takes precedence over a recorded failure.
     EXPECT_EQ(outcome({"listen_port=x\nerrno=5"}, true), "read unix test: connection reset by peer");
     EXPECT_EQ(outcome({"errno=0\n\n"}, true), "ok");  // the reply ended before the failure
+    // A lone carriage return before the failure is an empty last line, not
+    // the empty line that ends the reply: the failure still wins. At a clean
+    // end of the data the same bytes end the reply as before.
+    const struct {
+        std::vector<std::string> pieces;
+        std::string failed, ended;
+    } lastLines[] = {
+        {{"\r"}, "read unix test: connection reset by peer", "ok"},
+        {{"errno=0\n\r"}, "read unix test: connection reset by peer", "ok"},
+        {{"errno=0\n", "\r"}, "read unix test: connection reset by peer", "ok"},
+        {{"listen_port=x\n\r"}, "read unix test: connection reset by peer", "invalid integer \"x\": invalid syntax"},
+        {{"errno=5\n\r"}, "read unix test: connection reset by peer", "read: uapi: errno=5"},
+        {{"errno=0\n\r\n"}, "ok", "ok"},  // a real empty line ends the reply first
+        {{"errno=0\n\r\r"}, "malformed reply line \"\\r\"", "malformed reply line \"\\r\""},
+    };
+    for (const auto& row : lastLines) {
+        EXPECT_EQ(outcome(row.pieces, true), row.failed) << testing::PrintToString(row.pieces);
+        EXPECT_EQ(outcome(row.pieces, false), row.ended) << testing::PrintToString(row.pieces);
+    }
 }
 
 TEST(GetReply, StopsReadingAtTheEmptyLine) {

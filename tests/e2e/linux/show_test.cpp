@@ -393,6 +393,10 @@ TEST_F(ShowReply, ConnectionResetIsAReadFailureUnlessTheReplyHasEnded) {
     } rows[] = {
         {"errno=5", reset},  // outranks the daemon error of the line cut short
         {"listen_port=51820\n", reset},
+        // A lone carriage return before the reset is an empty last line, not
+        // the reply's ending empty line.
+        {"\r", reset},
+        {"errno=0\n\r", reset},
         {"errno=0\n\n", ""},
     };
     for (const auto& row : rows) {

@@ -1,0 +1,95 @@
+// parsemem FILE [ROUNDS]
+//
+// The get-reply parser alone, with the reply held in memory: FILE (a get reply
+// as a daemon sends it, for instance saved with `rawget --print`) is read
+// into memory once, then handed to parseGetReply through a source that
+// copies it out in reads of at most 64 KiB, as a socket would, but with no
+// socket and no other process. Beside it, in the same rounds, the floor of
+// any reader: the same reads into a 64 KiB buffer with nothing parsed.
+//
+// Each of ROUNDS rounds (default 15) times one parse and one copy; the
+// figures are medians over the rounds. Prints one line:
+//   parsemem: BYTES bytes, parse MS ms (GB/s), copy MS ms (GB/s), parse/copy R
+// and exits 1 when the reply does not parse (its failure is printed).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "client/get.hpp"
+
+namespace {
+
+class MemorySource final : public divuroz::ByteSource {
+public:
+    explicit MemorySource(const std::string& data) : data_(data) {}
+    divuroz::Result<std::size_t> read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, data_.size() - offset_);
+        std::memcpy(buffer, data_.data() + offset_, n);
+        offset_ += n;
+        return n;
+    }
+
+private:
+    const std::string& data_;
+    std::size_t offset_ = 0;
+};
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fputs("usage: parsemem FILE [ROUNDS]\n", stderr);
+        return 2;
+    }
+    std::ifstream file(argv[1], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "parsemem: cannot open %s\n", argv[1]);
+        return 2;
+    }
+    const std::string reply{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const int rounds = argc == 3 ? std::atoi(argv[2]) : 15;
+    if (rounds < 1) {
+        std::fputs("parsemem: ROUNDS must be at least 1\n", stderr);
+        return 2;
+    }
+
+    static char sink[65536];
+    std::vector<double> parse, copy;
+    for (int round = 0; round < rounds; ++round) {
+        MemorySource parsed(reply);
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto result = divuroz::parseGetReply(parsed);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!result) {
+            std::fprintf(stderr, "parsemem: the reply does not parse: %s\n", result.error().message.c_str());
+            return 1;
+        }
+        MemorySource copied(reply);
+        while (*copied.read(sink, sizeof sink) != 0) {
+            // Keeps the copies from being optimised away.
+            asm volatile("" : : "r"(sink) : "memory");
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        parse.push_back(seconds(t1 - t0));
+        copy.push_back(seconds(t2 - t1));
+    }
+    const double p = median(parse), c = median(copy);
+    const double gb = static_cast<double>(reply.size()) / 1e9;
+    std::printf("parsemem: %zu bytes, parse %.3f ms (%.2f GB/s), copy %.3f ms (%.2f GB/s), parse/copy %.2f\n",
+                reply.size(), p * 1e3, gb / p, c * 1e3, gb / c, p / c);
+    return 0;
+}

@@ -13,76 +13,77 @@ namespace divuroz {
 
 namespace {
 
-enum class Rule { Ignore, Errno, PublicKey, Integer, WireKey, Endpoint, Prefix };
+enum class Rule { Errno, Integer, WireKey, Endpoint, Prefix };
 
-Rule interfaceRule(std::string_view key) {
-    if (key == "private_key") return Rule::WireKey;
-    if (key == "listen_port" || key == "fwmark") return Rule::Integer;
-    return Rule::Ignore;
+// Finds the rule of a key at the current level, by its length and then its
+// bytes, and hands it to `judge`; keys without a rule are not handed on.
+// "public_key" moves the reply to peer level, whatever its value. Each arm
+// calls `judge` with a rule known where it stands, so that the value's check
+// is chosen there, with no second branch on the rule.
+template <class Judge>
+void route(std::string_view key, bool& peerLevel, Judge&& judge) {
+    switch (key.size()) {
+        case 5:
+            if (key == "errno") return judge(Rule::Errno);
+            break;
+        case 6:
+            if (!peerLevel && key == "fwmark") return judge(Rule::Integer);
+            break;
+        case 8:
+            if (peerLevel && key == "endpoint") return judge(Rule::Endpoint);
+            if (peerLevel && (key == "tx_bytes" || key == "rx_bytes")) return judge(Rule::Integer);
+            break;
+        case 10:
+            if (key == "public_key") {
+                peerLevel = true;
+                return judge(Rule::WireKey);
+            }
+            if (peerLevel && key == "allowed_ip") return judge(Rule::Prefix);
+            break;
+        case 11:
+            if (!peerLevel && key == "private_key") return judge(Rule::WireKey);
+            if (!peerLevel && key == "listen_port") return judge(Rule::Integer);
+            break;
+        case 13:
+            if (peerLevel && key == "preshared_key") return judge(Rule::WireKey);
+            break;
+        case 16:
+            if (peerLevel && key == "protocol_version") return judge(Rule::Integer);
+            break;
+        case 23:
+            if (peerLevel && key == "last_handshake_time_sec") return judge(Rule::Integer);
+            break;
+        case 24:
+            if (peerLevel && key == "last_handshake_time_nsec") return judge(Rule::Integer);
+            break;
+        case 29:
+            if (peerLevel && key == "persistent_keepalive_interval") return judge(Rule::Integer);
+            break;
+        default:
+            break;
+    }
 }
 
-Rule peerRule(std::string_view key) {
-    if (key == "allowed_ip") return Rule::Prefix;
-    if (key == "endpoint") return Rule::Endpoint;
-    if (key == "preshared_key") return Rule::WireKey;
-    if (key == "last_handshake_time_sec" || key == "last_handshake_time_nsec" || key == "tx_bytes" ||
-        key == "rx_bytes" || key == "persistent_keepalive_interval" || key == "protocol_version") {
-        return Rule::Integer;
-    }
-    return Rule::Ignore;
-}
-
-// An optional sign and one or more ASCII digits, within the signed 64-bit range.
-Result<std::int64_t> parseInteger(std::string_view text) {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-        negative = digits[0] == '-';
-        digits.remove_prefix(1);
-    }
-    auto failure = [&](std::string_view why) {
-        return fail(concat("invalid integer ", quoteBytes(text), ": ", why));
-    };
-    if (digits.empty()) return failure("invalid syntax");
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    std::uint64_t value = 0;
-    bool overflow = false;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return failure("invalid syntax");
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (limit - digit) / 10) overflow = true;
-        if (!overflow) value = value * 10 + digit;
-    }
-    if (overflow) return failure("value out of range");
-    if (negative) return static_cast<std::int64_t>(0 - value);
-    return static_cast<std::int64_t>(value);
-}
-
-// Checks one value; a failure is the error to record.
-std::optional<Error> validate(Rule rule, std::string_view value) {
+// The failure that a value records under its rule, if any.
+std::optional<Error> failureOf(Rule rule, std::string_view value) {
     switch (rule) {
         case Rule::Errno: {
             auto number = parseInteger(value);
-            if (!number) return number.error();
-            if (*number != 0) {
-                return replyFailure(concat("errno=", std::to_string(*number)));
-            }
+            if (!number) return std::move(number.error());
+            if (*number != 0) return replyFailure(concat("errno=", std::to_string(*number)));
             return std::nullopt;
         }
         case Rule::Integer:
-            if (auto number = parseInteger(value); !number) return number.error();
+            if (auto number = parseInteger(value); !number) return std::move(number.error());
             return std::nullopt;
-        case Rule::PublicKey:
         case Rule::WireKey:
-            if (auto key = decodeKeyWire(value); !key) return key.error();
+            if (auto key = decodeKeyWire(value); !key) return std::move(key.error());
             return std::nullopt;
         case Rule::Endpoint:
-            if (auto endpoint = resolveEndpoint(value); !endpoint) return endpoint.error();
+            if (auto endpoint = resolveEndpoint(value); !endpoint) return std::move(endpoint.error());
             return std::nullopt;
         case Rule::Prefix:
-            if (auto network = parseNetwork(value); !network) return network.error();
-            return std::nullopt;
-        case Rule::Ignore:
+            if (auto network = parseNetwork(value); !network) return std::move(network.error());
             return std::nullopt;
     }
     return std::nullopt;
@@ -140,34 +141,60 @@ std::string quoteBytes(std::string_view bytes) {
     return out;
 }
 
+Result<std::int64_t> parseInteger(std::string_view text) {
+    const char* digits = text.data();
+    const char* const end = digits + text.size();
+    bool negative = false;
+    if (digits != end && (*digits == '+' || *digits == '-')) {
+        negative = *digits == '-';
+        ++digits;
+    }
+    auto failure = [&](std::string_view why) {
+        return fail(concat("invalid integer ", quoteBytes(text), ": ", why));
+    };
+    if (digits == end) return failure("invalid syntax");
+    while (digits != end && *digits == '0') ++digits;  // leading zeros carry nothing
+    // Up to 19 significant digits fit into 64 bits unsigned; past that the
+    // value wraps, but is out of range anyway.
+    std::uint64_t value = 0;
+    for (const char* at = digits; at != end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit > 9) return failure("invalid syntax");
+        value = value * 10 + digit;
+    }
+    if (end - digits >= 19) {
+        const std::uint64_t limit = (std::uint64_t{1} << 63) - (negative ? 0 : 1);
+        if (end - digits > 19 || value > limit) return failure("value out of range");
+    }
+    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+}
+
 Result<> parseGetReply(ByteSource& source) {
     LineReader reader(source);
     bool peerLevel = false;
     std::optional<Error> recorded;
     for (;;) {
-        auto next = reader.next();
-        if (!next) return fail(std::move(next.error()));
-        if (!*next || (*next)->empty()) break;  // end of data, or the empty line
-        const std::string_view line = **next;
+        auto more = reader.fill();
+        if (!more) return fail(std::move(more.error()));
+        if (!*more) break;  // the end of the data
+        const std::string_view lines = reader.lines();
+        const char* at = lines.data();
+        const char* const end = at + lines.size();
+        do {
+            const Line line = takeLine(at);
+            if (line.text.empty()) {  // the empty line ends the reply
+                if (recorded) return fail(std::move(*recorded));
+                return {};
+            }
+            if (!line.oneEquals) return fail(malformedLineFailure(line.text));
 
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos || line.find('=', equals + 1) != std::string_view::npos) {
-            return fail(malformedLineFailure(line));
-        }
-        const std::string_view key = line.substr(0, equals);
-        const std::string_view value = line.substr(equals + 1);
-
-        Rule rule;
-        if (key == "errno") {
-            rule = Rule::Errno;
-        } else if (key == "public_key") {
-            rule = Rule::PublicKey;
-            peerLevel = true;
-        } else {
-            rule = peerLevel ? peerRule(key) : interfaceRule(key);
-        }
-        // After the first failure, values are no longer examined.
-        if (!recorded) recorded = validate(rule, value);
+            const char* const text = line.text.data();
+            const std::string_view value(text + line.equals + 1, line.text.size() - line.equals - 1);
+            route({text, line.equals}, peerLevel, [&](Rule rule) {
+                // After the first failure, values are no longer examined.
+                if (!recorded) recorded = failureOf(rule, value);
+            });
+        } while (at != end);
     }
     if (recorded) return fail(std::move(*recorded));
     return {};

@@ -2,6 +2,7 @@
 // reply line by line as it arrives.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ namespace divuroz {
 // rest of the reply is still read. A malformed or over-long line and a read
 // failure end reading at once and take precedence.
 Result<> parseGetReply(ByteSource& source);
+
+// The integer rule of reply values: an optional "+" or "-", then one or more
+// ASCII digits, with a value in the signed 64-bit range. Failures read
+// "invalid integer "TEXT": invalid syntax" or "...: value out of range".
+Result<std::int64_t> parseInteger(std::string_view text);
 
 // Connects to the socket, sends "get=1\n\n" and validates the reply. The
 // connection is closed before it returns.

@@ -7,54 +7,84 @@
 
 namespace divuroz {
 
-namespace {
-std::string_view withoutCarriageReturn(const char* data, std::size_t size) {
-    if (size > 0 && data[size - 1] == '\r') --size;
-    return {data, size};
-}
-}  // namespace
-
 LineReader::~LineReader() { secureWipe(buffer_.data(), highWater_); }
 
-Result<std::optional<std::string_view>> LineReader::next() {
+Result<bool> LineReader::fill() {
+    start_ = whole_;  // the lines handed out before
     for (;;) {
-        const char* pending = buffer_.data() + start_;
-        const std::size_t pendingSize = end_ - start_;
-        if (const void* feed = std::memchr(pending, '\n', pendingSize)) {
-            const auto size = static_cast<std::size_t>(static_cast<const char*>(feed) - pending);
-            start_ += size + 1;
-            return withoutCarriageReturn(pending, size);
-        }
         if (ended_) {
-            start_ = end_;
-            if (pendingSize > 0) {
-                const std::string_view last = withoutCarriageReturn(pending, pendingSize);
-                // A lone carriage return before a read failure is an empty
-                // last line, not the empty line that ends the reply: it
-                // carries nothing, and the failure follows at once.
-                if (!last.empty() || !readFailure_) return last;
+            // Bytes left without a line feed form a last line: a line feed is
+            // put after them, where there is always room for it. A lone
+            // carriage return before a read failure would be an empty line,
+            // which must not end the reply in the failure's place: it is
+            // dropped.
+            const std::size_t pending = end_ - start_;
+            const bool loneReturn = pending == 1 && buffer_[start_] == '\r';
+            if (pending > 0 && !(loneReturn && readFailure_)) {
+                buffer_[end_++] = '\n';
+                if (end_ > highWater_) highWater_ = end_;
+                whole_ = end_;
+                return true;
             }
+            start_ = whole_ = end_;
             if (readFailure_) return fail(*std::exchange(readFailure_, std::nullopt));
-            return std::nullopt;
+            return false;
         }
         // Keep the partial line at the front and read more behind it.
+        const std::size_t pending = end_ - start_;
         if (start_ > 0) {
-            std::memmove(buffer_.data(), pending, pendingSize);
-            start_ = 0;
-            end_ = pendingSize;
+            std::memmove(buffer_.data(), buffer_.data() + start_, pending);
+            start_ = whole_ = 0;
+            end_ = pending;
         }
         if (end_ == capacity) return fail("reply line too long");
         auto got = source_.read(buffer_.data() + end_, capacity - end_);
         if (!got) {
             readFailure_ = std::move(got.error());
             ended_ = true;
-        } else if (*got == 0) {
+            continue;
+        }
+        if (*got == 0) {
             ended_ = true;
-        } else {
-            end_ += *got;
-            if (end_ > highWater_) highWater_ = end_;
+            continue;
+        }
+        const std::size_t before = end_;
+        end_ += *got;
+        if (end_ > highWater_) highWater_ = end_;
+        // The whole lines end at the last line feed; only the new bytes can
+        // hold one, and it is usually among the last few.
+        for (std::size_t i = end_; i > before; --i) {
+            if (buffer_[i - 1] == '\n') {
+                whole_ = i;
+                return true;
+            }
         }
     }
+}
+
+Line takeLongLine(const char*& next) {
+    const char* const line = next;
+    const char* at = line;
+    std::size_t equals = std::string_view::npos;
+    unsigned equalSigns = 0;  // how many; only whether it is one matters
+    auto count = [&](std::uint32_t bits) {
+        if (bits == 0) return;
+        if (equals == std::string_view::npos) equals = static_cast<std::size_t>(at - line) + std::countr_zero(bits);
+        equalSigns += 1 + ((bits & (bits - 1)) != 0);
+    };
+    ByteMasks masks = scanLineFeedsAndEquals(at);
+    while (masks.lineFeeds == 0) {
+        count(masks.equalSigns);
+        at += scanWidth;
+        masks = scanLineFeedsAndEquals(at);
+    }
+    count(masks.equalSigns & (masks.lineFeeds - 1));
+
+    const char* const end = at + std::countr_zero(masks.lineFeeds);
+    next = end + 1;
+    const auto size = static_cast<std::size_t>(end - line);
+    const bool carriageReturn = size > 0 && end[-1] == '\r';
+    return Line{{line, size - carriageReturn}, equals, equalSigns == 1};
 }
 
 }  // namespace divuroz

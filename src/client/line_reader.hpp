@@ -3,11 +3,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "error.hpp"
+#include "platform/byte_scan.hpp"
 
 namespace divuroz {
 
@@ -21,6 +24,13 @@ protected:
     ~ByteSource() = default;
 };
 
+// One line of a reply.
+struct Line {
+    std::string_view text;  // without its line feed and one carriage return before it
+    std::size_t equals;     // where its first "=" is; npos when it holds none
+    bool oneEquals;         // it holds exactly one "="
+};
+
 class LineReader {
 public:
     static constexpr std::size_t capacity = 65536;
@@ -31,23 +41,53 @@ public:
     LineReader& operator=(const LineReader&) = delete;
     ~LineReader();  // wipes the buffer: replies carry the private key
 
-    // The next line without its line feed and one carriage return before it;
-    // nullopt at the end of the data. Bytes left when the data ends form a
-    // last line. A line longer than maxLineLength fails; a read failure is
-    // returned after the bytes pending before it have been handed out as a
-    // last line, unless that line is empty (a lone carriage return): then
-    // the failure comes at once, so that no empty line stands in for the
-    // end of a reply that broke off. The view stays valid until the next call.
-    Result<std::optional<std::string_view>> next();
+    // Drops the lines handed out before and makes the next whole lines
+    // pending, reading as needed; false at the end of the data. Bytes left
+    // when the data ends form a last line. A line longer than maxLineLength
+    // fails; a read failure is returned after the bytes pending before it
+    // have been handed out as a last line, unless that line is empty (a lone
+    // carriage return): then the failure comes at once, so that no empty
+    // line stands in for the end of a reply that broke off.
+    Result<bool> fill();
+
+    // The pending lines, each with its line feed, in place in the buffer;
+    // takeLine() takes them one by one. The 32 bytes from the start of any
+    // of them can be read, also past the end of the data.
+    std::string_view lines() const { return {buffer_.data() + start_, whole_ - start_}; }
 
 private:
     ByteSource& source_;
-    std::size_t start_ = 0;
-    std::size_t end_ = 0;
+    std::size_t start_ = 0;  // the first byte of the pending lines
+    std::size_t whole_ = 0;  // just past their last line feed
+    std::size_t end_ = 0;    // the end of the data
     std::size_t highWater_ = 0;  // how much of the buffer has ever held data
     bool ended_ = false;
     std::optional<Error> readFailure_;
-    std::array<char, capacity> buffer_;
+    // Room for one scan past the last line feed; every byte initialised, so
+    // that a scan never reads indeterminate bytes.
+    std::array<char, capacity + scanWidth> buffer_{};
 };
+
+// takeLine() for a line of 32 bytes or more.
+Line takeLongLine(const char*& at);
+
+// Takes the line at `at`, the start of one of a LineReader's pending lines,
+// and moves `at` past its line feed. The line is found by a scan of the 32
+// bytes from `at` for line feeds and equals signs; longer lines take more.
+inline Line takeLine(const char*& at) {
+    const char* const line = at;
+    const ByteMasks masks = scanLineFeedsAndEquals(line);
+    if (masks.lineFeeds == 0) [[unlikely]] return takeLongLine(at);
+    // The equals signs before the first line feed: lineFeeds - 1 keeps the
+    // bits below its lowest one, and line feeds are never equals signs.
+    const std::uint32_t equalSigns = masks.equalSigns & (masks.lineFeeds - 1);
+    const auto size = static_cast<std::size_t>(std::countr_zero(masks.lineFeeds));
+    at += size + 1;
+    const bool carriageReturn = size > 0 && line[size - 1] == '\r';
+    const bool oneEquals = equalSigns != 0 && (equalSigns & (equalSigns - 1)) == 0;
+    return Line{{line, size - carriageReturn},
+                equalSigns != 0 ? static_cast<std::size_t>(std::countr_zero(equalSigns)) : std::string_view::npos,
+                oneEquals};
+}
 
 }  // namespace divuroz

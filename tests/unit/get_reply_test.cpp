@@ -112,6 +112,29 @@ TEST(GetReply, Outcomes) {
         {peer + "last_handshake_time_sec=1\nlast_handshake_time_nsec=2\npersistent_keepalive_interval=25\n"
                 "protocol_version=1\n", "ok"},
         {peer + "protocol_version=one\n", "invalid integer \"one\": invalid syntax"},
+        // Rare forms that pass or fail by the exact rules all the same.
+        {peer + "endpoint=[fe80::1%1]:51820\nendpoint=192.0.2.1:\nendpoint=:7\nendpoint=[::ffff:192.0.2.1]:7\n"
+                "endpoint=192.0.2.1:+7\nendpoint=[192.0.2.1]:0007\n", "ok"},
+        {peer + "endpoint=192.0.2.1:65536\n", "address 65536: invalid port"},
+        {peer + "endpoint=[2001:db8::1]:-1\n", "address -1: invalid port"},
+        {peer + "allowed_ip=::ffff:192.0.2.0/120\nallowed_ip=10.0.0.0/0008\nallowed_ip=2001:DB8::/32\n", "ok"},
+        {peer + "allowed_ip=2001:db8::10000/128\n", "invalid CIDR address: 2001:db8::10000/128"},
+        {peer + "allowed_ip=192.0.2.1/32 \n", "invalid CIDR address: 192.0.2.1/32 "},
+        {peer + "tx_bytes=00000000000000000000000000000001\nrx_bytes=+5\nrx_bytes=-0\n", "ok"},
+        {peer + "tx_bytes=1234567890123456789\n", "ok"},
+        {peer + "tx_bytes=12345678901234567890\n", "invalid integer \"12345678901234567890\": value out of range"},
+        {peer + "tx_bytes=1234567" + std::string(1, '\0') + "\n", "invalid integer \"1234567\\x00\": invalid syntax"},
+        {"errno=0\r\nerrno=-00\r\n\r\n", "ok"},
+        {"public_key=" + key + "\r\npreshared_key=" + upperKey + "\r\n\r\n", "ok"},
+        {"public_key=" + key + "0\n", "invalid key: odd length hex string"},
+        {"public_key=" + key.substr(0, 63) + "g\n", "invalid key: invalid byte: U+0067 'g'"},
+        // Lines around the 32 bytes that one scan covers, with "=" on either side.
+        {std::string(31, 'k') + "=\n" + std::string(32, 'k') + "=\n=" + std::string(31, 'v') + "\n" +
+             std::string(40, 'k') + "=" + std::string(40, 'v') + "\n\n", "ok"},
+        {std::string(30, 'k') + "=" + std::string(30, 'v') + "=\n", "malformed reply line \"" +
+             std::string(30, 'k') + "=" + std::string(30, 'v') + "=\""},
+        {std::string(70, 'k') + "\r\n", "malformed reply line \"" + std::string(70, 'k') + "\""},
+        {std::string(31, 'k') + "\r\n", "malformed reply line \"" + std::string(31, 'k') + "\""},
         // After a failure nothing is examined, not even an errno.
         {"listen_port=x\nerrno=5\nfwmark=y\n", "invalid integer \"x\": invalid syntax"},
         {peer + "endpoint=:bad-service-that-is-never-looked-up\n" + "tx_bytes=1\n", "lookup udp/bad-service-that-is-never-looked-up: unknown port"},

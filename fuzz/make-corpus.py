@@ -221,6 +221,46 @@ def network():
         write(t, name, value)
 
 
+def quick_checks():
+    t = "fuzz_quick_checks"
+    for name, value in [
+        ("ipv4", "198.51.100.7"),
+        ("ipv4-leading-zero", "198.051.100.7"),
+        ("ipv4-max", "255.255.255.255"),
+        ("ipv4-256", "192.0.2.256"),
+        ("ipv6", "2001:db8::1:0"),
+        ("ipv6-full", "2001:db8:0:1:2:3:4:5"),
+        ("ipv6-upper", "2001:DB8::A"),
+        ("ipv6-seven-and-gap", "1:2:3:4:5:6:7::"),
+        ("ipv6-all-zero", "::"),
+        ("ipv6-five-digits", "2001:db8::10000"),
+        ("ipv6-dotted", "::ffff:192.0.2.1"),
+        ("endpoint", "198.51.100.7:51820"),
+        ("endpoint-v6", "[2001:db8::7]:51820"),
+        ("endpoint-zone", "[fe80::1%1]:51820"),
+        ("endpoint-port-max", "192.0.2.1:65535"),
+        ("endpoint-port-over", "192.0.2.1:65536"),
+        ("endpoint-empty-port", "192.0.2.1:"),
+        ("network", "203.0.113.1/32"),
+        ("network-v6", "2001:db8::1:0/128"),
+        ("network-over", "203.0.113.0/33"),
+        ("network-leading-zero", "10.0.0.0/08"),
+        ("integer", "51820"),
+        ("integer-18", "999999999999999999"),
+        ("integer-max", "9223372036854775807"),
+        ("integer-over", "9223372036854775808"),
+        ("integer-min", "-9223372036854775808"),
+        ("integer-zeros", "+0000000000000000000000001"),
+        ("integer-sign-only", "-"),
+        ("key", ALICE.hex()),
+        ("key-upper", BOB.hex().upper()),
+        ("key-bad", "0g" + ALICE.hex()[2:]),
+        ("line", "public_key=" + ALICE.hex() + "\nendpoint=192.0.2.1:1\n=\n"),
+        ("empty", ""),
+    ]:
+        write(t, name, value)
+
+
 def ipv6_text():
     t = "fuzz_ipv6_text"
 
@@ -253,5 +293,6 @@ if __name__ == "__main__":
     key_wire()
     get_reply()
     endpoint()
+    quick_checks()
     network()
     ipv6_text()

@@ -1,6 +1,7 @@
 #include "client/get.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -64,8 +65,30 @@ void route(std::string_view key, bool& peerLevel, Judge&& judge) {
     }
 }
 
-// The failure that a value records under its rule, if any.
-std::optional<Error> failureOf(Rule rule, std::string_view value) {
+std::uint64_t load64(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+std::uint32_t load32(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether every byte of the word is an ASCII digit. A byte below "0" sets
+// its high bit when "0" is taken away, a byte above "9" when 0x46 is added,
+// and a byte with the high bit set does so in one of the two; carries and
+// borrows only ever run out of bytes that are marked already.
+bool allDigits(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    return (((word - ones * '0') | (word + ones * 0x46)) & (ones * 0x80)) == 0;
+}
+
+// The failure that a value records under its rule, if any: the exact rules,
+// for values that the quick checks below do not pass.
+[[gnu::noinline]] std::optional<Error> failureOf(Rule rule, std::string_view value) {
     switch (rule) {
         case Rule::Errno: {
             auto number = parseInteger(value);
@@ -87,6 +110,20 @@ std::optional<Error> failureOf(Rule rule, std::string_view value) {
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+// Whether a value passes its rule in one of the forms that daemons write; a
+// value that does not is judged by failureOf. Integers of up to 18 digits
+// are always in range.
+bool passesQuickly(Rule rule, std::string_view value) {
+    switch (rule) {
+        case Rule::Errno: return value == "0";
+        case Rule::Integer: return isPlainInteger(value);
+        case Rule::WireKey: return isKeyWire(value);
+        case Rule::Endpoint: return isPlainEndpoint(value);
+        case Rule::Prefix: return isPlainNetwork(value);
+    }
+    return false;
 }
 
 // The malformed-line failure quotes the line, but never what follows the name
@@ -169,6 +206,22 @@ Result<std::int64_t> parseInteger(std::string_view text) {
     return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
+bool isPlainInteger(std::string_view text) {
+    const std::size_t size = text.size();
+    const char* const p = text.data();
+    // The digits are read in overlapping words that cover the text, padded
+    // with "0" where the text is shorter than a word.
+    if (size >= 8) {
+        return size <= 18 && allDigits(load64(p)) && allDigits(load64(p + (size - 8) / 2)) &&
+               allDigits(load64(p + size - 8));
+    }
+    if (size >= 4) return allDigits(std::uint64_t{load32(p)} << 32 | load32(p + size - 4));
+    if (size == 0) return false;
+    constexpr std::uint64_t zeros = 0x3030303030303030ULL;
+    const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    return allDigits((zeros << 24) | byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1));
+}
+
 Result<> parseGetReply(ByteSource& source) {
     LineReader reader(source);
     bool peerLevel = false;
@@ -192,7 +245,7 @@ Result<> parseGetReply(ByteSource& source) {
             const std::string_view value(text + line.equals + 1, line.text.size() - line.equals - 1);
             route({text, line.equals}, peerLevel, [&](Rule rule) {
                 // After the first failure, values are no longer examined.
-                if (!recorded) recorded = failureOf(rule, value);
+                if (!recorded && !passesQuickly(rule, value)) [[unlikely]] recorded = failureOf(rule, value);
             });
         } while (at != end);
     }

@@ -24,6 +24,10 @@ Result<> parseGetReply(ByteSource& source);
 // "invalid integer "TEXT": invalid syntax" or "...: value out of range".
 Result<std::int64_t> parseInteger(std::string_view text);
 
+// One to 18 ASCII digits: a value that parseInteger accepts, whose range
+// needs no test. False says nothing.
+bool isPlainInteger(std::string_view text);
+
 // Connects to the socket, sends "get=1\n\n" and validates the reply. The
 // connection is closed before it returns.
 Result<> queryInterface(std::string_view socketPath);

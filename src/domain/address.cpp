@@ -1,6 +1,7 @@
 #include "domain/address.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -153,7 +154,174 @@ void clearHostBits(IpAddress& address, unsigned prefixLength) {
     }
 }
 
+// The digit at q as a number, or 10 or more where there is no digit (also
+// past the end).
+unsigned digitAt(const char* q, const char* end) {
+    return q < end ? static_cast<unsigned char>(*q - '0') : 10u;
+}
+
+// The value of each byte as a hexadecimal digit in either case, or notHex.
+constexpr unsigned notHex = 16;
+constexpr std::array<std::uint8_t, 256> hexDigitValue = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(notHex);
+    for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = static_cast<std::uint8_t>(10 + c);
+    return table;
+}();
+
+unsigned hexAt(const char* q, const char* end) {
+    return q < end ? hexDigitValue[static_cast<unsigned char>(*q)] : notHex;
+}
+
+// Reads a plain IPv4 address at the start of [p, end) into out[4]: the
+// position after it, or nullptr. It stops before the first byte that cannot
+// continue it. Each part is read from a look at its first four bytes: a loop
+// would end at a different count in each part.
+const char* readPlainIPv4(const char* p, const char* end, std::uint8_t* out) {
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (p == end || *p != '.') return nullptr;
+            ++p;
+        }
+        const unsigned d0 = digitAt(p, end), d1 = digitAt(p + 1, end), d2 = digitAt(p + 2, end),
+                       d3 = digitAt(p + 3, end);
+        // Plain selections, no branches: the parts differ in length.
+        const bool two = d1 <= 9;
+        const bool three = two & (d2 <= 9);
+        const unsigned ifTwo = 0u - two, ifThree = 0u - three;  // all ones or none
+        const unsigned value = (d0 & ~ifTwo) | ((d0 * 10 + d1) & ifTwo & ~ifThree) |
+                               (((d0 * 10 + d1) * 10 + d2) & ifThree);
+        // No digit, four digits, a leading zero, or too large.
+        if ((d0 > 9) | (three & (d3 <= 9)) | (two & (d0 == 0)) | (value > 255)) return nullptr;
+        out[part] = static_cast<std::uint8_t>(value);
+        p += 1 + two + three;
+    }
+    return p;
+}
+
+// Reads a plain IPv6 address at the start of [p, end): the position after
+// it, or nullptr; with `bytes`, also its 16 bytes into out. Groups of one to
+// four hexadecimal digits joined by colons, at most one "::" standing for one
+// or more zero groups. It stops at the first byte that cannot continue it;
+// the caller checks that byte, so a dotted tail or a zone leaves the address
+// short of its end.
+template <bool bytes>
+const char* readPlainIPv6(const char* p, const char* end, std::uint8_t* out) {
+    std::uint16_t groups[8];
+    int count = 0;
+    int gap = -1;  // where "::" stands, in groups
+    if (end - p >= 2 && p[0] == ':' && p[1] == ':') {
+        gap = 0;
+        p += 2;
+    }
+    // After a leading "::" the address may end at once; otherwise a group
+    // comes first and after every single colon.
+    if (gap < 0 || hexAt(p, end) != notHex) {
+        for (;;) {
+            // One to four digits, read from a look at five bytes: a loop
+            // would end at a different count in each group.
+            const unsigned h0 = hexAt(p, end), h1 = hexAt(p + 1, end), h2 = hexAt(p + 2, end),
+                           h3 = hexAt(p + 3, end), h4 = hexAt(p + 4, end);
+            const bool two = h1 != notHex;
+            const bool three = two & (h2 != notHex);
+            const bool four = three & (h3 != notHex);
+            if ((h0 == notHex) | (four & (h4 != notHex))) return nullptr;
+            if constexpr (bytes) {
+                const unsigned all = h0 << 12 | (h1 & 15) << 8 | (h2 & 15) << 4 | (h3 & 15);
+                groups[count] = static_cast<std::uint16_t>(all >> 4 * (3 - two - three - four));
+            }
+            p += 1 + two + three + four;
+            ++count;
+            if (p == end || *p != ':') break;
+            if (end - p >= 2 && p[1] == ':') {
+                if (gap >= 0) return nullptr;
+                gap = count;
+                p += 2;
+                if (hexAt(p, end) == notHex) break;  // the address ends with "::"
+            } else {
+                ++p;
+            }
+            if (count == 8) return nullptr;  // no room for the group that must follow
+        }
+    }
+    if (gap < 0 ? count != 8 : count > 7) return nullptr;
+
+    if constexpr (bytes) {
+        std::uint16_t full[8] = {};
+        const int head = gap < 0 ? count : gap;
+        for (int i = 0; i < head; ++i) full[i] = groups[i];
+        for (int i = head; i < count; ++i) full[8 - count + i] = groups[i];
+        for (int i = 0; i < 8; ++i) {
+            out[2 * i] = static_cast<std::uint8_t>(full[i] >> 8);
+            out[2 * i + 1] = static_cast<std::uint8_t>(full[i]);
+        }
+    }
+    return p;
+}
+
+// One to five decimal digits making up all of [p, end), with a value of at
+// most `max`; no loop, as above.
+bool isSmallNumber(const char* p, const char* end, unsigned max) {
+    const auto size = end - p;
+    if (size < 1 || size > 5) return false;
+    unsigned value = 0, invalid = 0;
+    for (int i = 0; i < 5; ++i) {
+        const unsigned digit = i < size ? digitAt(p + i, end) : 0;
+        invalid |= digit > 9;
+        value = i < size ? value * 10 + digit : value;
+    }
+    return invalid == 0 && value <= max;
+}
+
 }  // namespace
+
+std::optional<IpAddress> parsePlainIPv4(std::string_view text) {
+    IpAddress address;
+    const char* const end = text.data() + text.size();
+    if (readPlainIPv4(text.data(), end, address.bytes.data()) != end) return std::nullopt;
+    address.size = 4;
+    return address;
+}
+
+std::optional<IpAddress> parsePlainIPv6(std::string_view text) {
+    IpAddress address;
+    const char* const end = text.data() + text.size();
+    if (readPlainIPv6<true>(text.data(), end, address.bytes.data()) != end) return std::nullopt;
+    address.size = 16;
+    return address;
+}
+
+bool isPlainEndpoint(std::string_view text) {
+    if (text.empty()) return true;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::uint8_t bytes[4];
+    if (*p == '[') {
+        p = readPlainIPv6<false>(p + 1, end, nullptr);
+        if (p == nullptr || p == end || *p != ']') return false;
+        ++p;
+    } else {
+        p = readPlainIPv4(p, end, bytes);
+        if (p == nullptr) return false;
+    }
+    if (p == end || *p != ':') return false;
+    return isSmallNumber(p + 1, end, 65535);
+}
+
+bool isPlainNetwork(std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    std::uint8_t bytes[4];
+    unsigned maxLength = 32;
+    const char* p = readPlainIPv4(begin, end, bytes);
+    if (p == nullptr || p == end || *p != '/') {
+        p = readPlainIPv6<false>(begin, end, nullptr);
+        maxLength = 128;
+    }
+    if (p == nullptr || p == end || *p != '/') return false;
+    return end - p <= 4 && isSmallNumber(p + 1, end, maxLength);  // at most three digits
+}
 
 Result<HostPort> splitHostPort(std::string_view text) {
     auto failure = [&](std::string_view reason) { return fail(addressFailure(text, reason)); };

@@ -222,6 +222,18 @@ Result<Key25519> decodeKeyWire(std::string_view text) {
     return fail(wireFailure(text));
 }
 
+bool isKeyWire(std::string_view text) {
+    if (text.size() != keyWireSize) return false;
+    // Plain arithmetic, no table: the compiler checks many digits at once.
+    std::uint8_t invalid = 0;
+    for (unsigned char c : text) {
+        const auto digit = static_cast<std::uint8_t>(c - '0');
+        const auto letter = static_cast<std::uint8_t>((c | 0x20) - 'a');  // either case
+        invalid |= static_cast<std::uint8_t>((digit > 9) & (letter > 5));
+    }
+    return invalid == 0;
+}
+
 Result<Key25519> randomPrivateKey() {
     Key25519 key;
     if (auto filled = fillRandom(key.data(), key.size()); !filled) return fail(std::move(filled.error()));

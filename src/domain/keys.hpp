@@ -38,6 +38,9 @@ KeyWire encodeKeyWire(const Key25519& key);
 // that is no digit (pairs from the left), an odd count, or the decoded length.
 Result<Key25519> decodeKeyWire(std::string_view text);
 
+// Whether decodeKeyWire accepts the text, found without decoding it.
+bool isKeyWire(std::string_view text);
+
 // A fresh clamped private key. Fails (fatally) only if the random source does.
 Result<Key25519> randomPrivateKey();
 

@@ -1,0 +1,153 @@
+// The quick checks that the get-reply reader applies to the usual forms of
+// values, against the exact operations that decide everything else.
+//
+// The whole input is the text; every check runs on it. A quick check may
+// only accept: where it does, the exact operation must accept the same text
+// with the same result, or else a value would pass that must fail. Checked:
+// - parsePlainIPv4 and parsePlainIPv6 against inet_pton (parseIPv4Literal,
+//   parseIPv6Literal): same bytes; and the text forms that the tool and
+//   daemons write (dotted decimal, RFC 5952) are always plain;
+// - isPlainEndpoint against resolveEndpoint (on texts that need no lookup;
+//   no_lookup.cpp turns any lookup into a crash) and isPlainNetwork against
+//   parseNetwork, with the written forms of both always plain;
+// - parseInteger against a reference of the integer rule: value, outcome and
+//   the whole failure message; isPlainInteger exactly for 1 to 18 digits;
+// - isKeyWire exactly where decodeKeyWire succeeds;
+// - the 32-byte line-feed and equals-sign scan, in the build's vector form
+//   and in plain words, against a byte loop, at every offset of the input.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/get.hpp"
+#include "domain/address.hpp"
+#include "domain/keys.hpp"
+#include "fuzz_support.hpp"
+#include "platform/byte_scan.hpp"
+#include "platform/inet.hpp"
+
+namespace {
+
+using fuzz::check;
+
+void checkIPv4(std::string_view text) {
+    const auto plain = divuroz::parsePlainIPv4(text);
+    const auto exact = divuroz::parseIPv4Literal(text);
+    if (plain) check(exact && *exact == *plain, "a plain IPv4 address is inet_pton's, same bytes", text);
+    if (exact && divuroz::formatIPv4(exact->bytes.data()) == text) {
+        check(plain.has_value(), "dotted decimal as written is plain", text);
+    }
+}
+
+void checkIPv6(std::string_view text) {
+    const auto plain = divuroz::parsePlainIPv6(text);
+    const auto exact = divuroz::parseIPv6Literal(text);
+    if (plain) check(exact && *exact == *plain, "a plain IPv6 address is inet_pton's, same bytes", text);
+    if (exact && divuroz::formatIPv6(exact->bytes.data()) == text) {
+        check(plain.has_value(), "RFC 5952 text is plain", text);
+    }
+}
+
+void checkEndpoint(std::string_view text) {
+    const bool plain = divuroz::isPlainEndpoint(text);
+    // A plain text needs no lookup: resolving it here would crash otherwise.
+    if (!plain && !fuzz::endpointIsOffline(text)) return;
+    const auto exact = divuroz::resolveEndpoint(text);
+    if (plain) check(exact.has_value(), "resolveEndpoint accepts a plain endpoint", text);
+    if (exact && exact->zone.empty() && exact->address.size != 0 && divuroz::formatEndpoint(*exact) == text) {
+        check(plain, "an endpoint as written is plain", text);
+    }
+}
+
+void checkNetwork(std::string_view text) {
+    const bool plain = divuroz::isPlainNetwork(text);
+    const auto exact = divuroz::parseNetwork(text);
+    if (plain) check(exact.has_value(), "parseNetwork accepts a plain network", text);
+    if (exact && divuroz::formatNetwork(*exact) == text) check(plain, "a network as written is plain", text);
+}
+
+// The integer rule, written out: an optional sign, digits, signed 64 bits.
+std::optional<long long> refInteger(std::string_view text, std::string& reason) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        reason = "invalid syntax";
+        return std::nullopt;
+    }
+    unsigned __int128 value = 0;
+    for (char c : text) {
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > (static_cast<unsigned __int128>(1) << 64)) break;  // far out of range already
+    }
+    const unsigned __int128 limit = (static_cast<unsigned __int128>(1) << 63) - (negative ? 0 : 1);
+    if (value > limit) {
+        reason = "value out of range";
+        return std::nullopt;
+    }
+    return negative ? static_cast<long long>(-static_cast<__int128>(value)) : static_cast<long long>(value);
+}
+
+void checkInteger(std::string_view text) {
+    std::string reason;
+    const auto expected = refInteger(text, reason);
+    const auto got = divuroz::parseInteger(text);
+    if (expected) {
+        check(got && *got == *expected, "parseInteger gives the value", text);
+    } else {
+        check(!got && got.error().message == "invalid integer " + divuroz::quoteBytes(text) + ": " + reason,
+              "parseInteger fails with the value and the reason", text);
+    }
+    const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    check(divuroz::isPlainInteger(text) == (digitsOnly && text.size() <= 18),
+          "isPlainInteger is 1 to 18 digits", text);
+}
+
+void checkKey(std::string_view text) {
+    check(divuroz::isKeyWire(text) == divuroz::decodeKeyWire(text).has_value(),
+          "isKeyWire agrees with decodeKeyWire", text);
+}
+
+void checkScan(std::string_view text) {
+    // Every offset, with the text repeated to fill 32 bytes behind it.
+    char window[divuroz::scanWidth];
+    for (std::size_t offset = 0; offset < std::max<std::size_t>(text.size(), 1); ++offset) {
+        for (std::size_t i = 0; i < sizeof window; ++i) {
+            window[i] = text.empty() ? '\n' : text[(offset + i) % text.size()];
+        }
+        divuroz::ByteMasks reference;
+        for (std::size_t i = 0; i < sizeof window; ++i) {
+            if (window[i] == '\n') reference.lineFeeds |= std::uint32_t{1} << i;
+            if (window[i] == '=') reference.equalSigns |= std::uint32_t{1} << i;
+        }
+        const divuroz::ByteMasks vector = divuroz::scanLineFeedsAndEquals(window);
+        const divuroz::ByteMasks low = divuroz::scan_detail::scan16Words(window);
+        const divuroz::ByteMasks high = divuroz::scan_detail::scan16Words(window + 16);
+        const std::string_view shown(window, sizeof window);
+        check(vector.lineFeeds == reference.lineFeeds && vector.equalSigns == reference.equalSigns,
+              "the scan finds every line feed and equals sign", shown);
+        check((low.lineFeeds | high.lineFeeds << 16) == reference.lineFeeds &&
+                  (low.equalSigns | high.equalSigns << 16) == reference.equalSigns,
+              "the word scan finds every line feed and equals sign", shown);
+        if (offset >= 64) break;  // enough offsets for long inputs
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = fuzz::asText(data, size);
+    checkIPv4(text);
+    checkIPv6(text);
+    checkEndpoint(text);
+    checkNetwork(text);
+    checkInteger(text);
+    checkKey(text);
+    checkScan(text);
+    return 0;
+}

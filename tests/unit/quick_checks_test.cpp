@@ -1,0 +1,205 @@
+// The quick checks that let the get-reply reader pass the usual forms of
+// values without the exact operations: each accepts only what the exact one
+// accepts, and leaves every other form to it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "client/get.hpp"
+#include "domain/address.hpp"
+#include "domain/keys.hpp"
+#include "platform/inet.hpp"
+
+using namespace divuroz;
+using namespace std::string_literals;
+
+TEST(QuickChecks, PlainIPv4) {
+    const struct {
+        std::string_view text;
+        bool plain;
+    } cases[] = {
+        {"198.51.100.7", true}, {"0.0.0.0", true},       {"255.255.255.255", true}, {"192.0.2.10", true},
+        {"192.0.2.256", false}, {"192.0.2.01", false},   {"192.0.2", false},        {"192.0.2.1.", false},
+        {"192.0.2.1.5", false}, {" 192.0.2.1", false},   {"192.0.2.1 ", false},     {"", false},
+        {"1920.0.2.1", false},  {"192.0..1", false},     {"192.0.2.1:1", false},    {"::1", false},
+    };
+    for (const auto& c : cases) {
+        const auto plain = parsePlainIPv4(c.text);
+        EXPECT_EQ(plain.has_value(), c.plain) << c.text;
+        if (plain) {
+            EXPECT_EQ(*plain, parseIPv4Literal(c.text).value()) << c.text;
+        }
+    }
+}
+
+TEST(QuickChecks, PlainIPv6) {
+    const struct {
+        std::string_view text;
+        bool plain;
+    } cases[] = {
+        {"::", true},
+        {"::1", true},
+        {"1::", true},
+        {"2001:db8::1:0", true},
+        {"2001:DB8::A", true},
+        {"2001:db8:0:1:2:3:4:5", true},
+        {"1:2:3:4:5:6:7::", true},  // "::" for a single group
+        {"::2:3:4:5:6:7:8", true},
+        {"0000:0000::ffff", true},
+        // Valid, but left to inet_pton: a dotted tail.
+        {"::ffff:192.0.2.1", false},
+        // Invalid.
+        {"fe80::1%eth0", false},
+        {"2001:db8::10000", false},
+        {"1::2::3", false},
+        {"1:2:3:4:5:6:7:8:9", false},
+        {"1:2:3:4:5:6:7:8::", false},
+        {"1:2:3:4:5:6:7", false},
+        {":1::", false},
+        {"1:", false},
+        {":::", false},
+        {"", false},
+        {"g::", false},
+        {"[::1]", false},
+    };
+    for (const auto& c : cases) {
+        const auto plain = parsePlainIPv6(c.text);
+        EXPECT_EQ(plain.has_value(), c.plain) << c.text;
+        if (plain) {
+            EXPECT_EQ(*plain, parseIPv6Literal(c.text).value()) << c.text;
+        }
+    }
+}
+
+TEST(QuickChecks, PlainEndpointsResolveWithoutLookup) {
+    const struct {
+        std::string_view text;
+        bool plain;
+    } cases[] = {
+        {"", true},
+        {"198.51.100.7:51820", true},
+        {"192.0.2.1:0", true},
+        {"192.0.2.1:65535", true},
+        {"[2001:db8::7]:51820", true},
+        {"[::]:1", true},
+        // Valid, but left to resolveEndpoint.
+        {"[fe80::1%1]:51820", false},
+        {"[::ffff:192.0.2.1]:7", false},
+        {"192.0.2.1:", false},
+        {":51820", false},
+        {"192.0.2.1:+7", false},
+        {"192.0.2.1:000007", false},
+        {"[192.0.2.1]:7", false},
+        // Invalid.
+        {"192.0.2.1:65536", false},
+        {"192.0.2.1", false},
+        {"2001:db8::1:7", false},
+        {"[2001:db8::1]", false},
+        {"[2001:db8::1]x:7", false},
+        {"192.0.2.1:7x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isPlainEndpoint(c.text), c.plain) << c.text;
+        if (c.plain) {
+            EXPECT_TRUE(resolveEndpoint(c.text)) << c.text;
+        }
+    }
+}
+
+TEST(QuickChecks, PlainNetworks) {
+    const struct {
+        std::string_view text;
+        bool plain;
+    } cases[] = {
+        {"203.0.113.1/32", true},  {"0.0.0.0/0", true},           {"10.1.2.3/8", true},
+        {"2001:db8::1:0/128", true}, {"::/0", true},             {"2001:db8::/32", true},
+        {"10.0.0.0/08", true},     // leading zeros in the length are allowed
+        // Valid, but left to parseNetwork.
+        {"::ffff:10.0.0.0/104", false}, {"10.0.0.0/0008", false},
+        // Invalid.
+        {"203.0.113.0/33", false}, {"2001:db8::/129", false},    {"10.0.0.0/", false},
+        {"10.0.0.1", false},       {"fe80::1%eth0/64", false},   {"10.0.0.0/+8", false},
+        {"10.0.0.0/8/8", false},   {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isPlainNetwork(c.text), c.plain) << c.text;
+        if (c.plain) {
+            EXPECT_TRUE(parseNetwork(c.text)) << c.text;
+        }
+    }
+}
+
+TEST(QuickChecks, Integers) {
+    const struct {
+        std::string_view text;
+        bool plain;
+    } cases[] = {
+        {"0", true},     {"7", true},     {"25", true},          {"148", true},
+        {"1628", true},  {"51820", true}, {"1234567", true},     {"12345678", true},
+        {"123456789012345678", true},     {"000000000000000000", true},
+        {"1234567890123456789", false},   // 19 digits: the range needs a test
+        {"", false},     {"+1", false},   {"-1", false},         {"1 ", false},
+        {"12a4", false}, {"1234567/", false}, {"1234567:", false}, {"/", false}, {":", false},
+        {"\xb1", false}, {"12345678\xb9", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isPlainInteger(c.text), c.plain) << c.text;
+        if (c.plain) {
+            EXPECT_TRUE(parseInteger(c.text)) << c.text;
+        }
+    }
+    // Every single byte and every byte in every place of an eight-digit run.
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool digit = byte >= '0' && byte <= '9';
+        const std::string one(1, static_cast<char>(byte));
+        EXPECT_EQ(isPlainInteger(one), digit) << byte;
+        for (std::size_t at = 0; at < 8; ++at) {
+            std::string run = "12345678";
+            run[at] = static_cast<char>(byte);
+            EXPECT_EQ(isPlainInteger(run), digit) << byte << " at " << at;
+        }
+    }
+}
+
+TEST(QuickChecks, IntegerRule) {
+    const struct {
+        std::string_view text;
+        std::string outcome;
+    } cases[] = {
+        {"9223372036854775807", "9223372036854775807"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"+0009223372036854775807", "9223372036854775807"},
+        {"-0", "0"},
+        {"9223372036854775808", "invalid integer \"9223372036854775808\": value out of range"},
+        {"-9223372036854775809", "invalid integer \"-9223372036854775809\": value out of range"},
+        {"18446744073709551616", "invalid integer \"18446744073709551616\": value out of range"},
+        {"99999999999999999999x", "invalid integer \"99999999999999999999x\": invalid syntax"},
+        {"+-1", "invalid integer \"+-1\": invalid syntax"},
+        {"", "invalid integer \"\": invalid syntax"},
+    };
+    for (const auto& c : cases) {
+        auto number = parseInteger(c.text);
+        EXPECT_EQ(number ? std::to_string(*number) : number.error().message, c.outcome) << c.text;
+    }
+}
+
+TEST(QuickChecks, WireKeys) {
+    const std::string key = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+    EXPECT_TRUE(isKeyWire(key));
+    std::string upper = key;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(isKeyWire(upper));
+    EXPECT_FALSE(isKeyWire(key.substr(1)));
+    EXPECT_FALSE(isKeyWire(key + "0"));
+    EXPECT_FALSE(isKeyWire(""));
+    for (int byte = 0; byte < 256; ++byte) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{31}, std::size_t{63}}) {
+            std::string changed = key;
+            changed[at] = static_cast<char>(byte);
+            EXPECT_EQ(isKeyWire(changed), decodeKeyWire(changed).has_value()) << byte << " at " << at;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -174,28 +175,43 @@ unsigned hexAt(const char* q, const char* end) {
     return q < end ? hexDigitValue[static_cast<unsigned char>(*q)] : notHex;
 }
 
+// The four bytes from p as a word, byte i in bits 8i to 8i + 7; bytes past
+// the end read as 0.
+std::uint32_t look4(const char* p, const char* end) {
+    auto byte = [&](int i) { return std::uint32_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+    if (end - p >= 4) return byte(0) | byte(1) | byte(2) | byte(3);
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4 && p + i < end; ++i) word |= byte(i);
+    return word;
+}
+
+// The high bit of each byte of the word set where the byte is not an ASCII
+// digit, exactly so from the lowest byte up to the first such byte: digits
+// neither borrow nor carry into the byte above.
+std::uint32_t nonDigits(std::uint32_t word) {
+    return ((word - 0x30303030u) | (word + 0x46464646u)) & 0x80808080u;
+}
+
 // Reads a plain IPv4 address at the start of [p, end) into out[4]: the
 // position after it, or nullptr. It stops before the first byte that cannot
-// continue it. Each part is read from a look at its first four bytes: a loop
-// would end at a different count in each part.
+// continue it. Each part is read from a word of its first four bytes, with
+// no loop and no branch on its length, which differs from part to part.
 const char* readPlainIPv4(const char* p, const char* end, std::uint8_t* out) {
     for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (p == end || *p != '.') return nullptr;
+        const std::uint32_t word = look4(p, end);
+        // The digits before the first other byte: 0 to 4.
+        const auto digits = static_cast<unsigned>(std::countr_zero(nonDigits(word) | std::uint64_t{1} << 39)) / 8;
+        // The digits moved to bytes 0 to 2, the last one in byte 2.
+        const std::uint32_t aligned = (word - 0x30303030u) << (8 * ((3 - digits) & 3));
+        const unsigned value = (aligned & 0xff) * 100 + (aligned >> 8 & 0xff) * 10 + (aligned >> 16 & 0xff);
+        // One to three digits, no leading zero, at most 255.
+        if ((digits - 1 > 2) | ((digits > 1) & ((word & 0xff) == '0')) | (value > 255)) return nullptr;
+        out[part] = static_cast<std::uint8_t>(value);
+        p += digits;
+        if (part < 3) {
+            if ((word >> (8 * digits) & 0xff) != '.') return nullptr;
             ++p;
         }
-        const unsigned d0 = digitAt(p, end), d1 = digitAt(p + 1, end), d2 = digitAt(p + 2, end),
-                       d3 = digitAt(p + 3, end);
-        // Plain selections, no branches: the parts differ in length.
-        const bool two = d1 <= 9;
-        const bool three = two & (d2 <= 9);
-        const unsigned ifTwo = 0u - two, ifThree = 0u - three;  // all ones or none
-        const unsigned value = (d0 & ~ifTwo) | ((d0 * 10 + d1) & ifTwo & ~ifThree) |
-                               (((d0 * 10 + d1) * 10 + d2) & ifThree);
-        // No digit, four digits, a leading zero, or too large.
-        if ((d0 > 9) | (three & (d3 <= 9)) | (two & (d0 == 0)) | (value > 255)) return nullptr;
-        out[part] = static_cast<std::uint8_t>(value);
-        p += 1 + two + three;
     }
     return p;
 }
@@ -221,8 +237,13 @@ const char* readPlainIPv6(const char* p, const char* end, std::uint8_t* out) {
         for (;;) {
             // One to four digits, read from a look at five bytes: a loop
             // would end at a different count in each group.
-            const unsigned h0 = hexAt(p, end), h1 = hexAt(p + 1, end), h2 = hexAt(p + 2, end),
-                           h3 = hexAt(p + 3, end), h4 = hexAt(p + 4, end);
+            unsigned h[5];
+            if (end - p >= 5) {  // the usual case: no byte to test against the end
+                for (int i = 0; i < 5; ++i) h[i] = hexDigitValue[static_cast<unsigned char>(p[i])];
+            } else {
+                for (int i = 0; i < 5; ++i) h[i] = hexAt(p + i, end);
+            }
+            const unsigned h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4];
             const bool two = h1 != notHex;
             const bool three = two & (h2 != notHex);
             const bool four = three & (h3 != notHex);

@@ -12,12 +12,21 @@ bench_setup() {
   HELPERS=$BUILD/bench
   local f
   for f in "$DIVUROZ" "$HELPERS/minimal45" "$HELPERS/rawget" "$HELPERS/fakestream" \
-           "$HELPERS/peakrss" "$HELPERS/stdinfrom"; do
+           "$HELPERS/peakrss" "$HELPERS/stdinfrom" "$HELPERS/parsemem"; do
     if [ ! -x "$f" ]; then
-      echo "missing $f: build first (cmake -S . -B build && cmake --build build)" >&2
+      echo "missing $f: build first (bench/run.sh, or cmake -S . -B build -DDIVUROZ_BENCH=ON && cmake --build build)" >&2
       exit 2
     fi
   done
+  # BENCH_BASELINE names another build directory (an older version of the
+  # tool, say) whose divuroz is measured in the same rounds as this one, so
+  # that before and after are side by side in one run. Its parsemem is used
+  # where it has one.
+  BASELINE=
+  if [ -n "${BENCH_BASELINE:-}" ]; then
+    BASELINE=$(cd "$root" && realpath -m "$BENCH_BASELINE")
+    [ -x "$BASELINE/divuroz" ] || { echo "missing $BASELINE/divuroz (BENCH_BASELINE)" >&2; exit 2; }
+  fi
   command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 2; }
   # Each comparison is made of several short hyperfine rounds rather than one
   # long one, so that a slow spell of the machine (other work on it) falls on

@@ -6,6 +6,8 @@
 # that cannot run does.
 #
 # usage: bench/run.sh [BUILD_DIR]    (default: build)
+# environment: as keys.sh and show.sh; BENCH_BASELINE=DIR also measures the
+#   divuroz of another build directory beside this one (show.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -29,7 +31,7 @@ fi
 
 echo "== building in $build"
 cmake -S . -B "$build" -DDIVUROZ_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target divuroz minimal45 rawget fakestream peakrss stdinfrom >/dev/null
+cmake --build "$build" -j "$(nproc)" --target divuroz minimal45 rawget fakestream peakrss stdinfrom parsemem >/dev/null
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 echo "   build type ${build_type:-none}, $(nproc) cores, $(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)"
 

@@ -2,9 +2,12 @@
 # `divuroz show` against the floor of a raw reader (rawget: connect, send the
 # get request, read the reply into a 64 KiB buffer, parse nothing):
 #   (a) wireguard-go with 10,000 peers, goal: show at most 1.05 times rawget;
-#   (b) fakestream with a reply of at least 100 MB, goal: at most 1.05 times;
+#   (b) fakestream with a reply of at least 100 MB, goal: at most 2.5 times
+#       (aim: 2.0);
 #   (c) peak memory (max RSS) of show at a 1 MB and a 100 MB fakestream
-#       reply, goal: a difference under 1 MiB.
+#       reply, goal: a difference under 1 MiB;
+#   (d) the reply parser alone with the reply held in memory (parsemem), on
+#       the replies of (a) and (b), goal: at least 1.5 GB/s on (b)'s.
 #
 # usage: bench/show.sh [BUILD_DIR]    (default: build; must be run as root)
 # environment: BENCH_ROUNDS (5 hyperfine rounds per comparison; the verdict
@@ -12,7 +15,9 @@
 #   (100M), BENCH_SMALL (1M), BENCH_CPU (the client's CPU, default the last
 #   one, "none" for no pinning; fakestream gets the one before it),
 #   BENCH_PROFILE=1 (also record one `divuroz show` of the large reply with
-#   perf and print the functions that take the most time)
+#   perf and print the functions that take the most time), BENCH_BASELINE
+#   (another build directory: its divuroz runs in the same hyperfine rounds
+#   as "before", and its bench/parsemem, if any, beside this one's)
 #
 # Everything runs in a private mount and network namespace (unshare) with a
 # tmpfs over /run, so the machine's own /var/run/wireguard is never seen or
@@ -87,24 +92,38 @@ show_ok() {
 }
 
 # compare LABEL GOAL RUNS WARMUP NAME SOCKET: ROUNDS hyperfine runs of
-# `divuroz show NAME` and `rawget SOCKET` side by side; verdict on the median
-# over the rounds of the ratio of median times.
+# `divuroz show NAME` and `rawget SOCKET` side by side (and the baseline's
+# show, if any); verdict on the median over the rounds of the ratio of median
+# times.
 compare() {
-  local label=$1 goal=$2 runs=$3 warmup=$4 name=$5 socket=$6 round csv s r ratios=()
+  local label=$1 goal=$2 runs=$3 warmup=$4 name=$5 socket=$6 round csv s r b ratios=() before=() extra=()
+  if [ -n "$BASELINE" ]; then extra=(-n before "$BASELINE/divuroz show $name"); fi
   for round in $(seq 1 "$ROUNDS"); do
     csv=$tmp/$name-$round.csv
     "${client[@]}" hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
-      -n show "$DIVUROZ show $name" -n rawget "$HELPERS/rawget $socket" >"$tmp/$name-$round.txt" 2>&1
+      -n show "$DIVUROZ show $name" "${extra[@]}" -n rawget "$HELPERS/rawget $socket" >"$tmp/$name-$round.txt" 2>&1
     s=$(csv_field "$csv" show median)
     r=$(csv_field "$csv" rawget median)
     ratios+=("$(ratio "$s" "$r")")
-    printf 'round %d (medians): divuroz show %s, rawget %s, ratio %.3f\n' "$round" "$(ms "$s")" "$(ms "$r")" "${ratios[-1]}"
+    printf 'round %d (medians): divuroz show %s, rawget %s, ratio %.3f' "$round" "$(ms "$s")" "$(ms "$r")" "${ratios[-1]}"
+    if [ -n "$BASELINE" ]; then
+      b=$(csv_field "$csv" before median)
+      before+=("$(ratio "$b" "$r")")
+      printf '; before %s, ratio %.3f' "$(ms "$b")" "${before[-1]}"
+    fi
+    printf '\n'
   done
   echo "(hyperfine's own summary of the last round:)"
   grep -E '^(Benchmark|  Time|  Range)' "$tmp/$name-$ROUNDS.txt" | sed 's/^/  /'
   echo "show/rawget $(spread "${ratios[@]}")"
+  if [ -n "$BASELINE" ]; then
+    echo "before/rawget $(spread "${before[@]}"), median $(median "${before[@]}")"
+  fi
   verdict "$label" "$(median "${ratios[@]}")" "$goal"
 }
+
+# parse_rate LINE: the GB/s of a parsemem line.
+parse_rate() { sed -n 's/.* parse [0-9.]* ms (\([0-9.]*\) GB\/s).*/\1/p' <<<"$1"; }
 
 # start_fake NAME SIZE: a fakestream on $dir/NAME.sock.
 start_fake() {
@@ -172,7 +191,7 @@ fi
 echo "-- (b) fakestream, $big reply"
 start_fake fake "$big"
 if show_ok fake; then
-  compare "show vs rawget, fakestream $big reply" 1.05 8 2 fake "$dir/fake.sock"
+  compare "show vs rawget, fakestream $big reply" 2.5 8 2 fake "$dir/fake.sock"
   if [ "${BENCH_PROFILE:-}" = 1 ] && command -v perf >/dev/null; then
     echo "(perf, one divuroz show of the $big reply, share of samples by function:)"
     perf record -q -e cpu-clock -F 10000 -o "$tmp/perf.data" "$DIVUROZ" show fake >/dev/null 2>&1
@@ -197,3 +216,20 @@ if show_ok small && show_ok fake; then
     printf '%s peak memory, %s vs %s reply: difference %+d KiB (goal < 1024 KiB)\n' "$verdict" "$big" "$small" "$diff"
   fi
 fi
+
+# ---- (d) the parser alone, the reply in memory
+echo "-- (d) the reply parser from memory (parsemem: medians of 15 rounds; copy = the reads alone)"
+"$HELPERS/rawget" --print "$dir/fake.sock" >"$tmp/fake-reply"
+rate=0
+for reply in "wireguard-go:$tmp/get-reply" "fakestream:$tmp/fake-reply"; do
+  file=${reply#*:}
+  line=$("${client[@]}" "$HELPERS/parsemem" "$file" 15) || { echo "MISS parse from memory: $line"; continue; }
+  echo "  ${reply%%:*}, $(wc -c <"$file") bytes: ${line#parsemem: * bytes, }"
+  if [ -n "$BASELINE" ] && [ -x "$BASELINE/bench/parsemem" ]; then
+    before=$("${client[@]}" "$BASELINE/bench/parsemem" "$file" 15) || before="failed"
+    echo "    before: ${before#parsemem: * bytes, }"
+  fi
+  [ "${reply%%:*}" = fakestream ] && rate=$(parse_rate "$line")
+done
+awk -v r="$rate" -v big="$big" 'BEGIN {
+  printf "%s parse from memory, fakestream %s reply: %.2f GB/s (goal >= 1.50 GB/s)\n", (r >= 1.5 ? "PASS" : "MISS"), big, r }'

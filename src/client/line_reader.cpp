@@ -67,10 +67,12 @@ Line takeLongLine(const char*& next) {
     const char* at = line;
     std::size_t equals = std::string_view::npos;
     unsigned equalSigns = 0;  // how many; only whether it is one matters
+    // Selections rather than branches: which scan holds the first "=" differs
+    // from line to line.
     auto count = [&](std::uint32_t bits) {
-        if (bits == 0) return;
-        if (equals == std::string_view::npos) equals = static_cast<std::size_t>(at - line) + std::countr_zero(bits);
-        equalSigns += 1 + ((bits & (bits - 1)) != 0);
+        const std::size_t first = static_cast<std::size_t>(at - line) + std::countr_zero(bits);
+        equals = equals == std::string_view::npos && bits != 0 ? first : equals;
+        equalSigns += (bits != 0) + ((bits & (bits - 1)) != 0);
     };
     ByteMasks masks = scanLineFeedsAndEquals(at);
     while (masks.lineFeeds == 0) {

@@ -8,8 +8,10 @@
 // any reader: the same reads into a 64 KiB buffer with nothing parsed.
 //
 // Each of ROUNDS rounds (default 15) times one parse and one copy; the
-// figures are medians over the rounds. Prints one line:
-//   parsemem: BYTES bytes, parse MS ms (GB/s), copy MS ms (GB/s), parse/copy R
+// figures are medians over the rounds, and the fastest parse besides. Prints
+// one line:
+//   parsemem: BYTES bytes, parse MS ms (GB/s), copy MS ms (GB/s), parse/copy R;
+//   fastest parse MS ms (GB/s)
 // and exits 1 when the reply does not parse (its failure is printed).
 #include <algorithm>
 #include <chrono>
@@ -88,8 +90,10 @@ int main(int argc, char** argv) {
         copy.push_back(seconds(t2 - t1));
     }
     const double p = median(parse), c = median(copy);
+    const double best = *std::min_element(parse.begin(), parse.end());
     const double gb = static_cast<double>(reply.size()) / 1e9;
-    std::printf("parsemem: %zu bytes, parse %.3f ms (%.2f GB/s), copy %.3f ms (%.2f GB/s), parse/copy %.2f\n",
-                reply.size(), p * 1e3, gb / p, c * 1e3, gb / c, p / c);
+    std::printf("parsemem: %zu bytes, parse %.3f ms (%.2f GB/s), copy %.3f ms (%.2f GB/s), parse/copy %.2f;"
+                " fastest parse %.3f ms (%.2f GB/s)\n",
+                reply.size(), p * 1e3, gb / p, c * 1e3, gb / c, p / c, best * 1e3, gb / best);
     return 0;
 }

@@ -122,8 +122,8 @@ compare() {
   verdict "$label" "$(median "${ratios[@]}")" "$goal"
 }
 
-# parse_rate LINE: the GB/s of a parsemem line.
-parse_rate() { sed -n 's/.* parse [0-9.]* ms (\([0-9.]*\) GB\/s).*/\1/p' <<<"$1"; }
+# parse_rate LINE: the GB/s of the median parse of a parsemem line.
+parse_rate() { sed -n 's/^parsemem: [0-9]* bytes, parse [0-9.]* ms (\([0-9.]*\) GB\/s).*/\1/p' <<<"$1"; }
 
 # start_fake NAME SIZE: a fakestream on $dir/NAME.sock.
 start_fake() {

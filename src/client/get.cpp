@@ -65,6 +65,7 @@ void route(std::string_view key, bool& peerLevel, Judge&& judge) {
     }
 }
 
+// Words of bytes from any position, for isPlainInteger.
 std::uint64_t load64(const char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -87,7 +88,8 @@ bool allDigits(std::uint64_t word) {
 }
 
 // The failure that a value records under its rule, if any: the exact rules,
-// for values that the quick checks below do not pass.
+// for values that the quick checks below do not pass. Kept out of line, away
+// from the loop over the lines, since it is rarely needed.
 [[gnu::noinline]] std::optional<Error> failureOf(Rule rule, std::string_view value) {
     switch (rule) {
         case Rule::Errno: {

@@ -30,7 +30,6 @@ template <class T = void>
 class [[nodiscard]] Result : public std::expected<T, Error> {
 public:
     using std::expected<T, Error>::expected;
-    Result() = default;
 };
 
 inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }

@@ -7,6 +7,7 @@
 
 #include "client/reply_failure.hpp"
 #include "domain/address.hpp"
+#include "domain/digits.hpp"
 #include "domain/keys.hpp"
 #include "platform/unix_socket.hpp"
 
@@ -78,14 +79,8 @@ std::uint32_t load32(const char* p) {
     return word;
 }
 
-// Whether every byte of the word is an ASCII digit. A byte below "0" sets
-// its high bit when "0" is taken away, a byte above "9" when 0x46 is added,
-// and a byte with the high bit set does so in one of the two; carries and
-// borrows only ever run out of bytes that are marked already.
-bool allDigits(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    return (((word - ones * '0') | (word + ones * 0x46)) & (ones * 0x80)) == 0;
-}
+// Whether every byte of the word is an ASCII digit.
+bool allDigits(std::uint64_t word) { return nonDigitBytes(word) == 0; }
 
 // The failure that a value records under its rule, if any: the exact rules,
 // for values that the quick checks below do not pass. Kept out of line, away

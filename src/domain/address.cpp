@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "domain/digits.hpp"
 #include "platform/inet.hpp"
 #include "platform/resolve.hpp"
 
@@ -161,18 +162,8 @@ unsigned digitAt(const char* q, const char* end) {
     return q < end ? static_cast<unsigned char>(*q - '0') : 10u;
 }
 
-// The value of each byte as a hexadecimal digit in either case, or notHex.
-constexpr unsigned notHex = 16;
-constexpr std::array<std::uint8_t, 256> hexDigitValue = [] {
-    std::array<std::uint8_t, 256> table{};
-    table.fill(notHex);
-    for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
-    for (int c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = static_cast<std::uint8_t>(10 + c);
-    return table;
-}();
-
 unsigned hexAt(const char* q, const char* end) {
-    return q < end ? hexDigitValue[static_cast<unsigned char>(*q)] : notHex;
+    return q < end ? hexDigitValue[static_cast<unsigned char>(*q)] : notHexDigit;
 }
 
 // The four bytes from p as a word, byte i in bits 8i to 8i + 7; bytes past
@@ -185,13 +176,6 @@ std::uint32_t look4(const char* p, const char* end) {
     return word;
 }
 
-// The high bit of each byte of the word set where the byte is not an ASCII
-// digit, exactly so from the lowest byte up to the first such byte: digits
-// neither borrow nor carry into the byte above.
-std::uint32_t nonDigits(std::uint32_t word) {
-    return ((word - 0x30303030u) | (word + 0x46464646u)) & 0x80808080u;
-}
-
 // Reads a plain IPv4 address at the start of [p, end) into out[4]: the
 // position after it, or nullptr. It stops before the first byte that cannot
 // continue it. Each part is read from a word of its first four bytes, with
@@ -200,7 +184,7 @@ const char* readPlainIPv4(const char* p, const char* end, std::uint8_t* out) {
     for (int part = 0; part < 4; ++part) {
         const std::uint32_t word = look4(p, end);
         // The digits before the first other byte: 0 to 4.
-        const auto digits = static_cast<unsigned>(std::countr_zero(nonDigits(word) | std::uint64_t{1} << 39)) / 8;
+        const auto digits = static_cast<unsigned>(std::countr_zero(nonDigitBytes(word) | std::uint64_t{1} << 39)) / 8;
         // The digits moved to bytes 0 to 2, the last one in byte 2.
         const std::uint32_t aligned = (word - 0x30303030u) << (8 * ((3 - digits) & 3));
         const unsigned value = (aligned & 0xff) * 100 + (aligned >> 8 & 0xff) * 10 + (aligned >> 16 & 0xff);
@@ -233,7 +217,7 @@ const char* readPlainIPv6(const char* p, const char* end, std::uint8_t* out) {
     }
     // After a leading "::" the address may end at once; otherwise a group
     // comes first and after every single colon.
-    if (gap < 0 || hexAt(p, end) != notHex) {
+    if (gap < 0 || hexAt(p, end) != notHexDigit) {
         for (;;) {
             // One to four digits, read from a look at five bytes: a loop
             // would end at a different count in each group.
@@ -244,10 +228,10 @@ const char* readPlainIPv6(const char* p, const char* end, std::uint8_t* out) {
                 for (int i = 0; i < 5; ++i) h[i] = hexAt(p + i, end);
             }
             const unsigned h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4];
-            const bool two = h1 != notHex;
-            const bool three = two & (h2 != notHex);
-            const bool four = three & (h3 != notHex);
-            if ((h0 == notHex) | (four & (h4 != notHex))) return nullptr;
+            const bool two = h1 != notHexDigit;
+            const bool three = two & (h2 != notHexDigit);
+            const bool four = three & (h3 != notHexDigit);
+            if ((h0 == notHexDigit) | (four & (h4 != notHexDigit))) return nullptr;
             if constexpr (bytes) {
                 const unsigned all = h0 << 12 | (h1 & 15) << 8 | (h2 & 15) << 4 | (h3 & 15);
                 groups[count] = static_cast<std::uint16_t>(all >> 4 * (3 - two - three - four));
@@ -259,7 +243,7 @@ const char* readPlainIPv6(const char* p, const char* end, std::uint8_t* out) {
                 if (gap >= 0) return nullptr;
                 gap = count;
                 p += 2;
-                if (hexAt(p, end) == notHex) break;  // the address ends with "::"
+                if (hexAt(p, end) == notHexDigit) break;  // the address ends with "::"
             } else {
                 ++p;
             }
@@ -282,7 +266,7 @@ const char* readPlainIPv6(const char* p, const char* end, std::uint8_t* out) {
 }
 
 // One to five decimal digits making up all of [p, end), with a value of at
-// most `max`; no loop, as above.
+// most `max`; five steps whatever the length, with no branch on it.
 bool isSmallNumber(const char* p, const char* end, unsigned max) {
     const auto size = end - p;
     if (size < 1 || size > 5) return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "domain/digits.hpp"
 #include "platform/io.hpp"
 #include "platform/random.hpp"
 #include "platform/x25519.hpp"
@@ -24,19 +25,6 @@ constexpr int base64Value(unsigned char c) {
     if (c == '/') return 63;
     return -1;
 }
-
-// Value of each byte as a hexadecimal digit in either case, or invalidDigit.
-constexpr std::uint8_t invalidDigit = 0x80;
-constexpr std::array<std::uint8_t, 256> hexTable = [] {
-    std::array<std::uint8_t, 256> table{};
-    table.fill(invalidDigit);
-    for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
-    for (int c = 0; c < 6; ++c) {
-        table['a' + c] = static_cast<std::uint8_t>(10 + c);
-        table['A' + c] = static_cast<std::uint8_t>(10 + c);
-    }
-    return table;
-}();
 
 // The byte is named as a code point and, where that is a printable
 // character, by the character itself in quotes, written in UTF-8.
@@ -185,11 +173,11 @@ Error wireFailure(std::string_view text) {
     const std::size_t pairs = text.size() / 2;
     for (std::size_t i = 0; i < 2 * pairs; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (hexTable[c] == invalidDigit) return invalidByteFailure(c);
+        if (hexDigitValue[c] == notHexDigit) return invalidByteFailure(c);
     }
     if (text.size() % 2 != 0) {
         const auto last = static_cast<unsigned char>(text.back());
-        if (hexTable[last] == invalidDigit) return invalidByteFailure(last);
+        if (hexDigitValue[last] == notHexDigit) return invalidByteFailure(last);
         return Error::plain("invalid key: odd length hex string");
     }
     return Error::plain(concat("invalid key: incorrect key size: ", std::to_string(pairs)));
@@ -207,8 +195,8 @@ Result<Key25519> decodeKeyWire(std::string_view text) {
         for (std::size_t i = 0; i < 32; i += 4, digits += 8) {
             std::uint32_t word = 0;
             for (std::size_t j = 0; j < 4; ++j) {
-                const std::uint32_t high = hexTable[digits[2 * j]];
-                const std::uint32_t low = hexTable[digits[2 * j + 1]];
+                const std::uint32_t high = hexDigitValue[digits[2 * j]];
+                const std::uint32_t low = hexDigitValue[digits[2 * j + 1]];
                 seen |= high | low;
                 word |= ((high << 4) | low) << (8 * j);
             }
@@ -217,7 +205,7 @@ Result<Key25519> decodeKeyWire(std::string_view text) {
             key[i + 2] = static_cast<std::uint8_t>(word >> 16);
             key[i + 3] = static_cast<std::uint8_t>(word >> 24);
         }
-        if ((seen & invalidDigit) == 0) return key;
+        if ((seen & notHexDigit) == 0) return key;
     }
     return fail(wireFailure(text));
 }

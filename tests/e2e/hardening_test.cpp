@@ -78,18 +78,12 @@ std::string drain(int fd) {
     throw std::runtime_error("the pipe did not end in time");
 }
 
-// Whether the process has not ended yet (it is not reaped here).
-bool running(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
-
 // The exit status, or -1 when the process was ended by a signal or did not
 // end in time (then it is killed).
 int waitForExit(pid_t pid, std::chrono::milliseconds timeout = 20s) {
     const auto deadline = Clock::now() + timeout;
-    while (running(pid) && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
-    if (running(pid)) {
+    while (isRunning(pid) && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    if (isRunning(pid)) {
         stopProcess(pid, 0ms);
         return -1;
     }
@@ -98,8 +92,6 @@ int waitForExit(pid_t pid, std::chrono::milliseconds timeout = 20s) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-Fd devNull() { return Fd(::open("/dev/null", O_RDWR | O_CLOEXEC)); }
 
 // ---- Non-blocking standard streams ----------------------------------------
 
@@ -110,12 +102,12 @@ TEST_F(NonBlockingStreams, PubkeyWaitsForAKeyThatArrivesLate) {
     auto out = openPipe();
     ASSERT_TRUE(in && out);
     setNonBlocking(in->read.get());
-    Fd null = devNull();
+    Fd null = openNullDevice();
     const pid_t pid = spawnProgram(DIVUROZ_BINARY, {"pubkey"},
                                    {.in = in->read.get(), .out = out->write.get(), .err = null.get()});
     out->write.reset();
     std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(running(pid)) << "pubkey gave up on an empty non-blocking standard input";
+    EXPECT_TRUE(isRunning(pid)) << "pubkey gave up on an empty non-blocking standard input";
     const std::string key = alice.privateText + "\n";
     ASSERT_EQ(::write(in->write.get(), key.data(), key.size()), static_cast<ssize_t>(key.size()));
     in->write.reset();
@@ -141,14 +133,14 @@ TEST_F(NonBlockingStreams, KeyLineAndErrorLineWaitForAFullPipeToBeDrained) {
         ASSERT_TRUE(full);
         setNonBlocking(full->write.get());
         const std::size_t filler = fillPipe(full->write.get());
-        Fd null = devNull();
+        Fd null = openNullDevice();
         const int fullEnd = full->write.get();
         const pid_t pid = spawnProgram(DIVUROZ_BINARY, c.args,
                                        {.in = null.get(), .out = c.intoStderr ? null.get() : fullEnd,
                                         .err = c.intoStderr ? fullEnd : null.get()});
         full->write.reset();
         std::this_thread::sleep_for(200ms);
-        EXPECT_TRUE(running(pid)) << "the tool did not wait for the full pipe";
+        EXPECT_TRUE(isRunning(pid)) << "the tool did not wait for the full pipe";
         setNonBlocking(full->read.get());
         const std::string all = drain(full->read.get());
         EXPECT_EQ(waitForExit(pid), c.status);

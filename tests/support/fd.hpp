@@ -34,6 +34,11 @@ private:
     int fd_ = -1;
 };
 
+// The null device, open for reading and writing, close-on-exec: a standard
+// stream for a started program that reads nothing or whose output nobody
+// needs. Empty, with errno set, when it cannot be opened.
+inline Fd openNullDevice() { return Fd(::open("/dev/null", O_RDWR | O_CLOEXEC)); }
+
 struct FdPair {
     Fd read;
     Fd write;

@@ -211,11 +211,12 @@ RunningProgram::~RunningProgram() {
     if (!reaped_) stopProcess(pid_, std::chrono::milliseconds(0));
 }
 
-bool RunningProgram::running() const {
+bool isRunning(pid_t pid) {
     siginfo_t info{};
-    return !reaped_ && ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
+
+bool RunningProgram::running() const { return !reaped_ && isRunning(pid_); }
 
 RunResult RunningProgram::finish() {
     RunResult captured;

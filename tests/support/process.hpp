@@ -128,6 +128,9 @@ struct Stdio {
 // std::runtime_error when it cannot be started. The caller must stop it.
 pid_t spawnProgram(const std::string& path, const std::vector<std::string>& args, const Stdio& stdio);
 
+// True while the child `pid` has not ended (it is not reaped here).
+bool isRunning(pid_t pid);
+
 // Sends SIGTERM, then SIGKILL if the process has not ended within `grace`,
 // and reaps it. Returns the wait status.
 int stopProcess(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));

@@ -40,8 +40,6 @@ std::string bytesOfHex(const std::string& hex) {
     return bytes;
 }
 
-Fd devNull() { return Fd(::open("/dev/null", O_RDWR | O_CLOEXEC)); }
-
 // ---- The error line stays one line ------------------------------------------
 
 class ErrorLine : public NamespaceTest {};
@@ -160,7 +158,7 @@ TEST_F(KeyInMemory, NoFormOfThePrivateKeyIsLeftWhileSetWaitsForTheAnswer) {
     const std::string keyFile = dir.write("wg0.key", alice.privateText + "\n");
     // The daemon takes the request and holds its answer.
     FakeDaemon daemon("/run/wireguard/wg0.sock", {.chunks = {}, .ending = FakeDaemon::Ending::StayOpen});
-    Fd null = devNull();
+    Fd null = openNullDevice();
     const pid_t pid = spawnProgram(DIVUROZ_BINARY,
                                    setArgs({.keyPath = keyFile, .endpoint = "192.0.2.1:51820", .network = "0.0.0.0/0"}),
                                    {.in = null.get(), .out = null.get(), .err = null.get()});

@@ -146,7 +146,7 @@ std::string readFile(const std::string& path) {
 class DaemonInNamespace {
 public:
     DaemonInNamespace(const std::string& netns, std::string name) : name_(std::move(name)) {
-        Fd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        Fd devNull = openNullDevice();
         Fd logFile(::open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (!devNull || !logFile) throw std::runtime_error("open " + logPath() + ": " + std::strerror(errno));
         pid_ = spawnProgram(ipProgram(), {"netns", "exec", netns, findExecutable("wireguard-go"), "-f", name_},

@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 RealDaemon::RealDaemon(std::string name, std::chrono::milliseconds startTimeout) : name_(std::move(name)) {
     const std::string program = findExecutable("wireguard-go");
     if (program.empty()) throw std::runtime_error("wireguard-go is not installed");
-    Fd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    Fd devNull = openNullDevice();
     Fd logFile(::open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!devNull || !logFile) throwErrno("open " + logPath());
     pid_ = spawnProgram(program, {"-f", name_}, {devNull.get(), logFile.get(), logFile.get()});

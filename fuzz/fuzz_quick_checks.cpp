@@ -1,20 +1,23 @@
 // The quick checks that the get-reply reader applies to the usual forms of
 // values, against the exact operations that decide everything else.
 //
-// The whole input is the text; every check runs on it. A quick check may
-// only accept: where it does, the exact operation must accept the same text
-// with the same result, or else a value would pass that must fail. Checked:
-// - parsePlainIPv4 and parsePlainIPv6 against inet_pton (parseIPv4Literal,
-//   parseIPv6Literal): same bytes; and the text forms that the tool and
-//   daemons write (dotted decimal, RFC 5952) are always plain;
+// The whole input is the text; every check runs on it, followed in memory
+// by two different paddings, and must give the same answer after both: the
+// checks read whole blocks past the text's end and may not judge those bytes.
+// A quick check may only accept: where it does, the exact operation must
+// accept the same text, or else a value would pass that must fail. Checked:
+// - isPlainIPv4 and isPlainIPv6 against inet_pton (parseIPv4Literal,
+//   parseIPv6Literal); and the text forms that the tool and daemons write
+//   (dotted decimal, RFC 5952) are always plain;
 // - isPlainEndpoint against resolveEndpoint (on texts that need no lookup;
 //   no_lookup.cpp turns any lookup into a crash) and isPlainNetwork against
 //   parseNetwork, with the written forms of both always plain;
 // - parseInteger against a reference of the integer rule: value, outcome and
 //   the whole failure message; isPlainInteger exactly for 1 to 18 digits;
 // - isKeyWire exactly where decodeKeyWire succeeds;
-// - the 32-byte line-feed and equals-sign scan, in the build's vector form
-//   and in plain words, against a byte loop, at every offset of the input.
+// - the classes of 16-byte blocks and the 32-byte line-feed and equals-sign
+//   scan, in the build's vector form and in plain words, against byte loops,
+//   at every offset of the input.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -33,26 +36,35 @@ namespace {
 
 using fuzz::check;
 
+// The answer of a quick check on the text, the same with zeros and with the
+// text itself repeated after it.
+template <class Check>
+bool quick(Check quickCheck, std::string_view text) {
+    std::string zeros(text), repeated(text);
+    zeros.append(divuroz::blockReach, '\0');
+    while (repeated.size() < text.size() + divuroz::blockReach) repeated += text.empty() ? std::string_view("0") : text;
+    const bool answer = quickCheck(divuroz::PaddedText{std::string_view(zeros).substr(0, text.size())});
+    check(quickCheck(divuroz::PaddedText{std::string_view(repeated).substr(0, text.size())}) == answer,
+          "a quick check does not judge the bytes after the text", text);
+    return answer;
+}
+
 void checkIPv4(std::string_view text) {
-    const auto plain = divuroz::parsePlainIPv4(text);
+    const bool plain = quick(divuroz::isPlainIPv4, text);
     const auto exact = divuroz::parseIPv4Literal(text);
-    if (plain) check(exact && *exact == *plain, "a plain IPv4 address is inet_pton's, same bytes", text);
-    if (exact && divuroz::formatIPv4(exact->bytes.data()) == text) {
-        check(plain.has_value(), "dotted decimal as written is plain", text);
-    }
+    if (plain) check(exact.has_value(), "a plain IPv4 address is inet_pton's", text);
+    if (exact && divuroz::formatIPv4(exact->bytes.data()) == text) check(plain, "dotted decimal as written is plain", text);
 }
 
 void checkIPv6(std::string_view text) {
-    const auto plain = divuroz::parsePlainIPv6(text);
+    const bool plain = quick(divuroz::isPlainIPv6, text);
     const auto exact = divuroz::parseIPv6Literal(text);
-    if (plain) check(exact && *exact == *plain, "a plain IPv6 address is inet_pton's, same bytes", text);
-    if (exact && divuroz::formatIPv6(exact->bytes.data()) == text) {
-        check(plain.has_value(), "RFC 5952 text is plain", text);
-    }
+    if (plain) check(exact.has_value(), "a plain IPv6 address is inet_pton's", text);
+    if (exact && divuroz::formatIPv6(exact->bytes.data()) == text) check(plain, "RFC 5952 text is plain", text);
 }
 
 void checkEndpoint(std::string_view text) {
-    const bool plain = divuroz::isPlainEndpoint(text);
+    const bool plain = quick(divuroz::isPlainEndpoint, text);
     // A plain text needs no lookup: resolving it here would crash otherwise.
     if (!plain && !fuzz::endpointIsOffline(text)) return;
     const auto exact = divuroz::resolveEndpoint(text);
@@ -63,7 +75,7 @@ void checkEndpoint(std::string_view text) {
 }
 
 void checkNetwork(std::string_view text) {
-    const bool plain = divuroz::isPlainNetwork(text);
+    const bool plain = quick(divuroz::isPlainNetwork, text);
     const auto exact = divuroz::parseNetwork(text);
     if (plain) check(exact.has_value(), "parseNetwork accepts a plain network", text);
     if (exact && divuroz::formatNetwork(*exact) == text) check(plain, "a network as written is plain", text);
@@ -104,13 +116,23 @@ void checkInteger(std::string_view text) {
               "parseInteger fails with the value and the reason", text);
     }
     const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-    check(divuroz::isPlainInteger(text) == (digitsOnly && text.size() <= 18),
+    check(quick(divuroz::isPlainInteger, text) == (digitsOnly && text.size() <= 18),
           "isPlainInteger is 1 to 18 digits", text);
 }
 
 void checkKey(std::string_view text) {
-    check(divuroz::isKeyWire(text) == divuroz::decodeKeyWire(text).has_value(),
+    check(quick(divuroz::isKeyWire, text) == divuroz::decodeKeyWire(text).has_value(),
           "isKeyWire agrees with decodeKeyWire", text);
+}
+
+// The bits of the bytes of a window that `is` holds for.
+template <class Predicate>
+std::uint32_t bitsWhere(const char* window, std::size_t size, Predicate is) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (is(static_cast<unsigned char>(window[i]))) bits |= std::uint32_t{1} << i;
+    }
+    return bits;
 }
 
 void checkScan(std::string_view text) {
@@ -120,20 +142,26 @@ void checkScan(std::string_view text) {
         for (std::size_t i = 0; i < sizeof window; ++i) {
             window[i] = text.empty() ? '\n' : text[(offset + i) % text.size()];
         }
-        divuroz::ByteMasks reference;
-        for (std::size_t i = 0; i < sizeof window; ++i) {
-            if (window[i] == '\n') reference.lineFeeds |= std::uint32_t{1} << i;
-            if (window[i] == '=') reference.equalSigns |= std::uint32_t{1} << i;
-        }
-        const divuroz::ByteMasks vector = divuroz::scanLineFeedsAndEquals(window);
-        const divuroz::ByteMasks low = divuroz::scan_detail::scan16Words(window);
-        const divuroz::ByteMasks high = divuroz::scan_detail::scan16Words(window + 16);
         const std::string_view shown(window, sizeof window);
-        check(vector.lineFeeds == reference.lineFeeds && vector.equalSigns == reference.equalSigns,
+        const auto is = [](unsigned char c) { return [c](unsigned char b) { return b == c; }; };
+        const divuroz::ByteMasks masks = divuroz::scanLineFeedsAndEquals(window);
+        check(masks.lineFeeds == bitsWhere(window, sizeof window, is('\n')) &&
+                  masks.equalSigns == bitsWhere(window, sizeof window, is('=')),
               "the scan finds every line feed and equals sign", shown);
-        check((low.lineFeeds | high.lineFeeds << 16) == reference.lineFeeds &&
-                  (low.equalSigns | high.equalSigns << 16) == reference.equalSigns,
-              "the word scan finds every line feed and equals sign", shown);
+
+        const divuroz::Block block = divuroz::loadBlock(window);
+        const auto words = divuroz::scan_detail::loadWords(window);
+        const std::size_t n = divuroz::blockSize;
+        const auto digit = [](unsigned char b) { return b >= '0' && b <= '9'; };
+        const auto hex = [&](unsigned char b) { return digit(b) || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f'); };
+        const std::uint32_t digits = bitsWhere(window, n, digit), hexes = bitsWhere(window, n, hex);
+        const std::uint32_t colons = bitsWhere(window, n, is(':'));
+        check(divuroz::between(block, '0', '9') == digits && divuroz::scan_detail::between(words, '0', '9') == digits,
+              "a range finds every digit", shown);
+        check(divuroz::hexDigits(block) == hexes && divuroz::scan_detail::hexDigits(words) == hexes,
+              "the hexadecimal digits are found", shown);
+        check(divuroz::equalTo(block, ':') == colons && divuroz::scan_detail::equalTo(words, ':') == colons,
+              "every colon is found", shown);
         if (offset >= 64) break;  // enough offsets for long inputs
     }
 }

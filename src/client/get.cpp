@@ -7,7 +7,6 @@
 
 #include "client/reply_failure.hpp"
 #include "domain/address.hpp"
-#include "domain/digits.hpp"
 #include "domain/keys.hpp"
 #include "platform/unix_socket.hpp"
 
@@ -66,22 +65,6 @@ void route(std::string_view key, bool& peerLevel, Judge&& judge) {
     }
 }
 
-// Words of bytes from any position, for isPlainInteger.
-std::uint64_t load64(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-std::uint32_t load32(const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Whether every byte of the word is an ASCII digit.
-bool allDigits(std::uint64_t word) { return nonDigitBytes(word) == 0; }
-
 // The failure that a value records under its rule, if any: the exact rules,
 // for values that the quick checks below do not pass. Kept out of line, away
 // from the loop over the lines, since it is rarely needed.
@@ -112,9 +95,9 @@ bool allDigits(std::uint64_t word) { return nonDigitBytes(word) == 0; }
 // Whether a value passes its rule in one of the forms that daemons write; a
 // value that does not is judged by failureOf. Integers of up to 18 digits
 // are always in range.
-bool passesQuickly(Rule rule, std::string_view value) {
+bool passesQuickly(Rule rule, PaddedText value) {
     switch (rule) {
-        case Rule::Errno: return value == "0";
+        case Rule::Errno: return value.text == "0";
         case Rule::Integer: return isPlainInteger(value);
         case Rule::WireKey: return isKeyWire(value);
         case Rule::Endpoint: return isPlainEndpoint(value);
@@ -203,20 +186,13 @@ Result<std::int64_t> parseInteger(std::string_view text) {
     return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
-bool isPlainInteger(std::string_view text) {
+bool isPlainInteger(PaddedText padded) {
+    const std::string_view text = padded.text;
     const std::size_t size = text.size();
-    const char* const p = text.data();
-    // The digits are read in overlapping words that cover the text, padded
-    // with "0" where the text is shorter than a word.
-    if (size >= 8) {
-        return size <= 18 && allDigits(load64(p)) && allDigits(load64(p + (size - 8) / 2)) &&
-               allDigits(load64(p + size - 8));
-    }
-    if (size >= 4) return allDigits(std::uint64_t{load32(p)} << 32 | load32(p + size - 4));
-    if (size == 0) return false;
-    constexpr std::uint64_t zeros = 0x3030303030303030ULL;
-    const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-    return allDigits((zeros << 24) | byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1));
+    if (size - 1 >= 18) return false;  // also when size is 0
+    const std::uint32_t digits =
+        between(loadBlock(text.data()), '0', '9') | between(loadBlock(text.data() + blockSize), '0', '9') << 16;
+    return (~digits & ((std::uint32_t{1} << size) - 1)) == 0;
 }
 
 Result<> parseGetReply(ByteSource& source) {
@@ -242,7 +218,9 @@ Result<> parseGetReply(ByteSource& source) {
             const std::string_view value(text + line.equals + 1, line.text.size() - line.equals - 1);
             route({text, line.equals}, peerLevel, [&](Rule rule) {
                 // After the first failure, values are no longer examined.
-                if (!recorded && !passesQuickly(rule, value)) [[unlikely]] recorded = failureOf(rule, value);
+                if (!recorded && !passesQuickly(rule, PaddedText{value})) [[unlikely]] {
+                    recorded = failureOf(rule, value);
+                }
             });
         } while (at != end);
     }

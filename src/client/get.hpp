@@ -26,7 +26,7 @@ Result<std::int64_t> parseInteger(std::string_view text);
 
 // One to 18 ASCII digits: a value that parseInteger accepts, whose range
 // needs no test. False says nothing.
-bool isPlainInteger(std::string_view text);
+bool isPlainInteger(PaddedText padded);
 
 // Connects to the socket, sends "get=1\n\n" and validates the reply. The
 // connection is closed before it returns.

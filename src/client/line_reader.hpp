@@ -51,8 +51,9 @@ public:
     Result<bool> fill();
 
     // The pending lines, each with its line feed, in place in the buffer;
-    // takeLine() takes them one by one. The 32 bytes from the start of any
-    // of them can be read, also past the end of the data.
+    // takeLine() takes them one by one. From any of their bytes on,
+    // blockReach bytes can be read, also past the end of the data: the
+    // scans and the value checks read whole blocks.
     std::string_view lines() const { return {buffer_.data() + start_, whole_ - start_}; }
 
 private:
@@ -63,9 +64,10 @@ private:
     std::size_t highWater_ = 0;  // how much of the buffer has ever held data
     bool ended_ = false;
     std::optional<Error> readFailure_;
-    // Room for one scan past the last line feed; every byte initialised, so
-    // that a scan never reads indeterminate bytes.
-    std::array<char, capacity + scanWidth> buffer_{};
+    // Room for the line feed put after a last line that has none, and for
+    // one reach of blocks past it; every byte initialised, so that a scan
+    // never reads indeterminate bytes.
+    std::array<char, capacity + 1 + blockReach> buffer_{};
 };
 
 // takeLine() for a line of 32 bytes or more.

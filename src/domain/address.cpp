@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "domain/digits.hpp"
+#include "platform/byte_scan.hpp"
 #include "platform/inet.hpp"
 #include "platform/resolve.hpp"
 
@@ -156,176 +156,143 @@ void clearHostBits(IpAddress& address, unsigned prefixLength) {
     }
 }
 
-// The digit at q as a number, or 10 or more where there is no digit (also
-// past the end).
-unsigned digitAt(const char* q, const char* end) {
-    return q < end ? static_cast<unsigned char>(*q - '0') : 10u;
+// Bits 0 to n - 1, for n up to 64.
+constexpr std::uint64_t below(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+
+// The checks below read the text a block of 16 bytes at a time, one bit per
+// byte, and judge all of its bytes at once with operations on those bits.
+// Bits at and past the end of the text are cleared first, so that the bytes
+// there are never judged.
+
+// The length of the plain IPv4 address at the start of the text, or 0 where
+// none starts there: four numbers of one to three digits, up to 255 and
+// without leading zeros, joined by dots. It ends at the first byte that is
+// neither digit nor dot (or at the text's end); the caller judges that byte.
+std::size_t plainIPv4Length(const char* p, std::size_t size) {
+    const Block block = loadBlock(p);
+    const auto inText = static_cast<std::uint32_t>(below(size));
+    const std::uint32_t digitBits = between(block, '0', '9') & inText;
+    const std::uint32_t dotBits = equalTo(block, '.') & inText;
+    // The address's bytes: those before the first that is neither. When all
+    // 16 are, the text is too long for one.
+    const auto length = static_cast<unsigned>(std::countr_zero(~(digitBits | dotBits)));
+    const std::uint32_t address = (std::uint32_t{1} << length) - 1;
+    const std::uint32_t digits = digitBits & address, dots = dotBits & address;
+
+    // Three dots, each between two digits.
+    const std::uint32_t pastOne = dots & (dots - 1), pastTwo = pastOne & (pastOne - 1);
+    const bool threeDots = pastTwo != 0 && (pastTwo & (pastTwo - 1)) == 0;
+    const bool dotsBetweenDigits = (dots & ~(digits << 1 & digits >> 1)) == 0;
+    // No number of four digits or more.
+    const bool shortNumbers = (digits & digits >> 1 & digits >> 2 & digits >> 3) == 0;
+    // Where the numbers start; a "0" there must stand alone.
+    const std::uint32_t starts = dots << 1 | 1;
+    const bool noLeadingZero = (equalTo(block, '0') & starts & digits >> 1) == 0;
+    // A three-digit number is above 255 when its digits, read from the
+    // left, are above "2", or "2" then above "5", or "25" then above "5".
+    const std::uint32_t aboveFive = between(block, '6', '9');
+    const std::uint32_t above255 =
+        between(block, '3', '9') | (equalTo(block, '2') & (aboveFive >> 1 | (equalTo(block, '5') >> 1 & aboveFive >> 2)));
+    const bool upTo255 = (starts & digits >> 1 & digits >> 2 & above255) == 0;
+
+    return threeDots & dotsBetweenDigits & shortNumbers & noLeadingZero & upTo255 ? length : 0;
 }
 
-unsigned hexAt(const char* q, const char* end) {
-    return q < end ? hexDigitValue[static_cast<unsigned char>(*q)] : notHexDigit;
+// The length of the plain IPv6 address at the start of the text, or 0 where
+// none starts there: groups of one to four hexadecimal digits joined by
+// colons, eight of them, or at most seven with one "::" standing for the
+// rest (the address "::" alone included). It ends at the first byte that is
+// neither digit nor colon (or at the text's end); a dotted tail or a zone
+// therefore leaves it short, for the caller to see.
+std::size_t plainIPv6Length(const char* p, std::size_t size) {
+    static_assert(3 * blockSize <= blockReach);
+    const Block first = loadBlock(p), second = loadBlock(p + blockSize), third = loadBlock(p + 2 * blockSize);
+    const std::uint64_t inText = below(size);
+    const std::uint64_t hexBits =
+        (hexDigits(first) | std::uint64_t{hexDigits(second)} << 16 | std::uint64_t{hexDigits(third)} << 32) & inText;
+    const std::uint64_t colonBits = (equalTo(first, ':') | std::uint64_t{equalTo(second, ':')} << 16 |
+                                     std::uint64_t{equalTo(third, ':')} << 32) &
+                                    inText;
+    const auto length = static_cast<unsigned>(std::countr_zero(~(hexBits | colonBits)));
+    if (length > ipv6TextMax) return 0;
+    const std::uint64_t address = below(length);
+    const std::uint64_t digits = hexBits & address, colons = colonBits & address;
+
+    // "::" where a colon follows a colon; there may be one, and no ":::".
+    const std::uint64_t gaps = colons & colons >> 1;
+    const bool oneGapAtMost = (gaps & (gaps - 1)) == 0;
+    // Every other colon stands between two digits.
+    const std::uint64_t single = colons & ~(gaps | gaps << 1);
+    const bool singlesBetweenDigits = (single & ~(digits << 1 & digits >> 1)) == 0;
+    // No group of five digits or more.
+    const bool shortGroups = (digits & digits >> 1 & digits >> 2 & digits >> 3 & digits >> 4) == 0;
+    // Eight groups, or at most seven beside "::": past the first seven
+    // groups, one more or none is left.
+    std::uint64_t rest = digits & ~(digits << 1);  // where the groups start
+    for (int i = 0; i < 7; ++i) rest &= rest - 1;
+    const bool groupCount = gaps != 0 ? rest == 0 : rest != 0 && (rest & (rest - 1)) == 0;
+
+    return oneGapAtMost & singlesBetweenDigits & shortGroups & groupCount ? length : 0;
 }
 
-// The four bytes from p as a word, byte i in bits 8i to 8i + 7; bytes past
-// the end read as 0.
-std::uint32_t look4(const char* p, const char* end) {
-    auto byte = [&](int i) { return std::uint32_t{static_cast<unsigned char>(p[i])} << (8 * i); };
-    if (end - p >= 4) return byte(0) | byte(1) | byte(2) | byte(3);
-    std::uint32_t word = 0;
-    for (int i = 0; i < 4 && p + i < end; ++i) word |= byte(i);
-    return word;
-}
+// The largest value of a decimal field, written without leading zeros. A
+// field of fewer digits is always below it, and one of as many digits is in
+// the order of its text.
+struct Bound {
+    std::size_t digits = 0;
+    std::uint64_t order = 0;  // as textOrder reads the text
+    consteval Bound(std::string_view text) : digits(text.size()) {
+        for (char c : text) order = order << 8 | static_cast<unsigned char>(c);
+    }
+};
 
-// Reads a plain IPv4 address at the start of [p, end) into out[4]: the
-// position after it, or nullptr. It stops before the first byte that cannot
-// continue it. Each part is read from a word of its first four bytes, with
-// no loop and no branch on its length, which differs from part to part.
-const char* readPlainIPv4(const char* p, const char* end, std::uint8_t* out) {
-    for (int part = 0; part < 4; ++part) {
-        const std::uint32_t word = look4(p, end);
-        // The digits before the first other byte: 0 to 4.
-        const auto digits = static_cast<unsigned>(std::countr_zero(nonDigitBytes(word) | std::uint64_t{1} << 39)) / 8;
-        // The digits moved to bytes 0 to 2, the last one in byte 2.
-        const std::uint32_t aligned = (word - 0x30303030u) << (8 * ((3 - digits) & 3));
-        const unsigned value = (aligned & 0xff) * 100 + (aligned >> 8 & 0xff) * 10 + (aligned >> 16 & 0xff);
-        // One to three digits, no leading zero, at most 255.
-        if ((digits - 1 > 2) | ((digits > 1) & ((word & 0xff) == '0')) | (value > 255)) return nullptr;
-        out[part] = static_cast<std::uint8_t>(value);
-        p += digits;
-        if (part < 3) {
-            if ((word >> (8 * digits) & 0xff) != '.') return nullptr;
-            ++p;
-        }
-    }
-    return p;
-}
-
-// Reads a plain IPv6 address at the start of [p, end): the position after
-// it, or nullptr; with `bytes`, also its 16 bytes into out. Groups of one to
-// four hexadecimal digits joined by colons, at most one "::" standing for one
-// or more zero groups. It stops at the first byte that cannot continue it;
-// the caller checks that byte, so a dotted tail or a zone leaves the address
-// short of its end.
-template <bool bytes>
-const char* readPlainIPv6(const char* p, const char* end, std::uint8_t* out) {
-    std::uint16_t groups[8];
-    int count = 0;
-    int gap = -1;  // where "::" stands, in groups
-    if (end - p >= 2 && p[0] == ':' && p[1] == ':') {
-        gap = 0;
-        p += 2;
-    }
-    // After a leading "::" the address may end at once; otherwise a group
-    // comes first and after every single colon.
-    if (gap < 0 || hexAt(p, end) != notHexDigit) {
-        for (;;) {
-            // One to four digits, read from a look at five bytes: a loop
-            // would end at a different count in each group.
-            unsigned h[5];
-            if (end - p >= 5) {  // the usual case: no byte to test against the end
-                for (int i = 0; i < 5; ++i) h[i] = hexDigitValue[static_cast<unsigned char>(p[i])];
-            } else {
-                for (int i = 0; i < 5; ++i) h[i] = hexAt(p + i, end);
-            }
-            const unsigned h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4];
-            const bool two = h1 != notHexDigit;
-            const bool three = two & (h2 != notHexDigit);
-            const bool four = three & (h3 != notHexDigit);
-            if ((h0 == notHexDigit) | (four & (h4 != notHexDigit))) return nullptr;
-            if constexpr (bytes) {
-                const unsigned all = h0 << 12 | (h1 & 15) << 8 | (h2 & 15) << 4 | (h3 & 15);
-                groups[count] = static_cast<std::uint16_t>(all >> 4 * (3 - two - three - four));
-            }
-            p += 1 + two + three + four;
-            ++count;
-            if (p == end || *p != ':') break;
-            if (end - p >= 2 && p[1] == ':') {
-                if (gap >= 0) return nullptr;
-                gap = count;
-                p += 2;
-                if (hexAt(p, end) == notHexDigit) break;  // the address ends with "::"
-            } else {
-                ++p;
-            }
-            if (count == 8) return nullptr;  // no room for the group that must follow
-        }
-    }
-    if (gap < 0 ? count != 8 : count > 7) return nullptr;
-
-    if constexpr (bytes) {
-        std::uint16_t full[8] = {};
-        const int head = gap < 0 ? count : gap;
-        for (int i = 0; i < head; ++i) full[i] = groups[i];
-        for (int i = head; i < count; ++i) full[8 - count + i] = groups[i];
-        for (int i = 0; i < 8; ++i) {
-            out[2 * i] = static_cast<std::uint8_t>(full[i] >> 8);
-            out[2 * i + 1] = static_cast<std::uint8_t>(full[i]);
-        }
-    }
-    return p;
-}
-
-// One to five decimal digits making up all of [p, end), with a value of at
-// most `max`; five steps whatever the length, with no branch on it.
-bool isSmallNumber(const char* p, const char* end, unsigned max) {
-    const auto size = end - p;
-    if (size < 1 || size > 5) return false;
-    unsigned value = 0, invalid = 0;
-    for (int i = 0; i < 5; ++i) {
-        const unsigned digit = i < size ? digitAt(p + i, end) : 0;
-        invalid |= digit > 9;
-        value = i < size ? value * 10 + digit : value;
-    }
-    return invalid == 0 && value <= max;
+// One decimal digit or more making up the whole text, no more than the
+// bound has, and at most the bound.
+bool isNumberUpTo(const char* p, std::size_t size, Bound bound) {
+    if (size - 1 >= bound.digits) return false;  // also when size is 0
+    if ((~between(loadBlock(p), '0', '9') & below(size)) != 0) return false;
+    return size < bound.digits || textOrder(p, size) <= bound.order;
 }
 
 }  // namespace
 
-std::optional<IpAddress> parsePlainIPv4(std::string_view text) {
-    IpAddress address;
-    const char* const end = text.data() + text.size();
-    if (readPlainIPv4(text.data(), end, address.bytes.data()) != end) return std::nullopt;
-    address.size = 4;
-    return address;
+bool isPlainIPv4(PaddedText padded) {
+    const std::string_view text = padded.text;
+    return !text.empty() && plainIPv4Length(text.data(), text.size()) == text.size();
 }
 
-std::optional<IpAddress> parsePlainIPv6(std::string_view text) {
-    IpAddress address;
-    const char* const end = text.data() + text.size();
-    if (readPlainIPv6<true>(text.data(), end, address.bytes.data()) != end) return std::nullopt;
-    address.size = 16;
-    return address;
+bool isPlainIPv6(PaddedText padded) {
+    const std::string_view text = padded.text;
+    return !text.empty() && plainIPv6Length(text.data(), text.size()) == text.size();
 }
 
-bool isPlainEndpoint(std::string_view text) {
-    if (text.empty()) return true;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    std::uint8_t bytes[4];
-    if (*p == '[') {
-        p = readPlainIPv6<false>(p + 1, end, nullptr);
-        if (p == nullptr || p == end || *p != ']') return false;
-        ++p;
+bool isPlainEndpoint(PaddedText padded) {
+    const std::string_view text = padded.text;
+    const char* const p = text.data();
+    const std::size_t size = text.size();
+    if (size == 0) return true;
+    std::size_t host;  // the bytes before the port's colon
+    if (p[0] == '[') {
+        const std::size_t address = plainIPv6Length(p + 1, size - 1);
+        if (address == 0 || address + 1 >= size || p[address + 1] != ']') return false;
+        host = address + 2;
     } else {
-        p = readPlainIPv4(p, end, bytes);
-        if (p == nullptr) return false;
+        host = plainIPv4Length(p, size);
+        if (host == 0) return false;
     }
-    if (p == end || *p != ':') return false;
-    return isSmallNumber(p + 1, end, 65535);
+    return host < size && p[host] == ':' && isNumberUpTo(p + host + 1, size - host - 1, Bound("65535"));
 }
 
-bool isPlainNetwork(std::string_view text) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    std::uint8_t bytes[4];
-    unsigned maxLength = 32;
-    const char* p = readPlainIPv4(begin, end, bytes);
-    if (p == nullptr || p == end || *p != '/') {
-        p = readPlainIPv6<false>(begin, end, nullptr);
-        maxLength = 128;
-    }
-    if (p == nullptr || p == end || *p != '/') return false;
-    return end - p <= 4 && isSmallNumber(p + 1, end, maxLength);  // at most three digits
+bool isPlainNetwork(PaddedText padded) {
+    const std::string_view text = padded.text;
+    const char* const p = text.data();
+    const std::size_t size = text.size();
+    // IPv4 when the first byte that is no decimal digit is a dot.
+    const auto leadingDigits = static_cast<std::size_t>(std::countr_zero(~between(loadBlock(p), '0', '9')));
+    const bool ipv4 = leadingDigits < size && p[leadingDigits] == '.';
+    const std::size_t address = ipv4 ? plainIPv4Length(p, size) : plainIPv6Length(p, size);
+    if (address == 0 || address >= size || p[address] != '/') return false;
+    return isNumberUpTo(p + address + 1, size - address - 1, ipv4 ? Bound("32") : Bound("128"));
 }
 
 Result<HostPort> splitHostPort(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "platform/byte_scan.hpp"
 #include "platform/ip_address.hpp"
 
 namespace divuroz {
@@ -44,21 +45,22 @@ Result<Network> parseNetwork(std::string_view text);
 
 // Quick acceptance of the usual numeric forms, for texts read in bulk. Each
 // gives an answer only where the exact operation would accept the text with
-// the same result; nullopt or false say nothing, and the exact operation
-// (inet_pton, resolveEndpoint, parseNetwork) decides.
+// the same result; false says nothing, and the exact operation (inet_pton,
+// resolveEndpoint, parseNetwork) decides. They read the text in blocks, past
+// its end: hence PaddedText.
 //
 // Dotted decimal: four numbers up to 255, without leading zeros.
-std::optional<IpAddress> parsePlainIPv4(std::string_view text);
+bool isPlainIPv4(PaddedText text);
 // IPv6 text of hexadecimal groups, with at most one "::"; no dotted IPv4
 // tail, no zone.
-std::optional<IpAddress> parsePlainIPv6(std::string_view text);
+bool isPlainIPv6(PaddedText text);
 // Empty, or a plain IPv4 address or a bracketed plain IPv6 address, a colon,
 // and a port of one to five decimal digits up to 65535: resolveEndpoint
 // accepts it without any lookup.
-bool isPlainEndpoint(std::string_view text);
-// A plain IPv4 or IPv6 address, "/", and a prefix length of one to three
-// decimal digits up to 32 or 128: parseNetwork accepts it.
-bool isPlainNetwork(std::string_view text);
+bool isPlainEndpoint(PaddedText text);
+// A plain IPv4 or IPv6 address, "/", and a prefix length up to 32 or 128 of
+// at most two or three decimal digits: parseNetwork accepts it.
+bool isPlainNetwork(PaddedText text);
 
 // Text forms written into the set request.
 std::string formatIPv4(const std::uint8_t* bytes);   // 4 bytes, dotted decimal

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/digits.hpp"
 #include "platform/io.hpp"
 #include "platform/random.hpp"
 #include "platform/x25519.hpp"
@@ -13,8 +12,20 @@ namespace divuroz {
 
 namespace {
 
+// The value of each byte as a hexadecimal digit in either case, or
+// notHexDigit. The marker has a bit of its own, so that OR-ing the values of
+// many bytes tells whether any of them was no digit.
+constexpr std::uint8_t notHexDigit = 0x80;
+constexpr std::array<std::uint8_t, 256> hexDigitValue = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(notHexDigit);
+    for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = static_cast<std::uint8_t>(10 + c);
+    return table;
+}();
+
 constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char hexDigits[] = "0123456789abcdef";
+constexpr char hexAlphabet[] = "0123456789abcdef";
 
 // Value of a base64 alphabet character, or -1.
 constexpr int base64Value(unsigned char c) {
@@ -159,8 +170,8 @@ KeyWire encodeKeyWire(const Key25519& key) {
     KeyWire wire;
     char* out = wire.chars();
     for (std::size_t i = 0; i < keySize; ++i) {
-        out[2 * i] = hexDigits[key[i] >> 4];
-        out[2 * i + 1] = hexDigits[key[i] & 0xF];
+        out[2 * i] = hexAlphabet[key[i] >> 4];
+        out[2 * i + 1] = hexAlphabet[key[i] & 0xF];
     }
     return wire;
 }
@@ -210,16 +221,13 @@ Result<Key25519> decodeKeyWire(std::string_view text) {
     return fail(wireFailure(text));
 }
 
-bool isKeyWire(std::string_view text) {
+bool isKeyWire(PaddedText padded) {
+    const std::string_view text = padded.text;
+    static_assert(keyWireSize == 4 * blockSize && keyWireSize <= blockReach);
     if (text.size() != keyWireSize) return false;
-    // Plain arithmetic, no table: the compiler checks many digits at once.
-    std::uint8_t invalid = 0;
-    for (unsigned char c : text) {
-        const auto digit = static_cast<std::uint8_t>(c - '0');
-        const auto letter = static_cast<std::uint8_t>((c | 0x20) - 'a');  // either case
-        invalid |= static_cast<std::uint8_t>((digit > 9) & (letter > 5));
-    }
-    return invalid == 0;
+    const char* const p = text.data();
+    return (hexDigits(loadBlock(p)) & hexDigits(loadBlock(p + 16)) & hexDigits(loadBlock(p + 32)) &
+            hexDigits(loadBlock(p + 48))) == 0xffff;
 }
 
 Result<Key25519> randomPrivateKey() {

@@ -8,6 +8,7 @@
 
 #include "domain/secret.hpp"
 #include "error.hpp"
+#include "platform/byte_scan.hpp"
 #include "platform/io.hpp"
 
 namespace divuroz {
@@ -39,7 +40,7 @@ KeyWire encodeKeyWire(const Key25519& key);
 Result<Key25519> decodeKeyWire(std::string_view text);
 
 // Whether decodeKeyWire accepts the text, found without decoding it.
-bool isKeyWire(std::string_view text);
+bool isKeyWire(PaddedText padded);
 
 // A fresh clamped private key. Fails (fatally) only if the random source does.
 Result<Key25519> randomPrivateKey();

@@ -1,9 +1,15 @@
-// Finding the line feeds and equals signs among 32 bytes at once: with the
-// processor's vector instructions where it has them (SSE2 on x86-64, NEON on
-// arm64), with word-sized arithmetic elsewhere.
+// Classifying 16 bytes at once: which of them equal a byte, lie in a range,
+// or are hexadecimal digits, as one bit per byte. With the processor's vector
+// instructions where it has them (SSE2 on x86-64, NEON on arm64), with
+// word-sized arithmetic elsewhere. The reply reader finds line feeds and
+// equals signs with it, and the quick checks of values judge whole texts.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,52 +19,119 @@
 
 namespace divuroz {
 
-inline constexpr std::uint32_t scanWidth = 32;
+inline constexpr std::size_t blockSize = 16;
 
-struct ByteMasks {
-    std::uint32_t lineFeeds = 0;   // bit i set: byte i is a line feed
-    std::uint32_t equalSigns = 0;  // bit i set: byte i is "="
+// How far past the start of a text the checks on blocks may read: a
+// PaddedText promises that many readable bytes from its start, whatever its
+// length. Bytes past its end are read but never judged.
+inline constexpr std::size_t blockReach = 64;
+
+struct PaddedText {
+    std::string_view text;
 };
 
-namespace scan_detail {
-
-// Eight bytes at a time in a 64-bit word, read in little-endian order so that
-// byte i of the text is byte i of the word on any machine.
-inline std::uint64_t word(const char* p) {
-    std::uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+// The eight bytes at p as a word, byte i of the text in bits 8i to 8i + 7 on
+// any machine.
+inline std::uint64_t littleEndianWord(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
     return w;
 }
 
-// Bit i set when byte i of the word equals the byte repeated in `pattern`.
-inline std::uint32_t matches(std::uint64_t w, std::uint64_t pattern) {
-    constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
-    const std::uint64_t x = w ^ pattern;
-    // The high bit of a byte is set exactly when that byte of x is zero.
-    const std::uint64_t zero = ~(((x & low7) + low7) | x) & ~low7;
-    // Gathers the eight high bits into the top byte, byte i to bit i.
-    return static_cast<std::uint32_t>(((zero >> 7) * 0x0102040810204080ULL) >> 56);
+// The first `size` (1 to 8) bytes at p as a number whose most significant
+// byte is the first: such numbers are in the order of the texts.
+inline std::uint64_t textOrder(const char* p, std::size_t size) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
+    return w >> (8 * (8 - size));
 }
 
+namespace scan_detail {
+
 // The plain version, used where no vector instructions are known, and by the
-// tests as the model of the others.
-inline ByteMasks scan16Words(const char* p) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    const std::uint64_t low = word(p), high = word(p + 8);
-    return {matches(low, ones * '\n') | matches(high, ones * '\n') << 8,
-            matches(low, ones * '=') | matches(high, ones * '=') << 8};
+// tests as the model of the others: two words of eight bytes.
+struct WordBlock {
+    std::uint64_t low, high;
+};
+
+inline WordBlock loadWords(const char* p) { return {littleEndianWord(p), littleEndianWord(p + 8)}; }
+
+inline constexpr std::uint64_t ones = 0x0101010101010101ULL;
+inline constexpr std::uint64_t low7 = ones * 0x7f;
+inline constexpr std::uint64_t high1 = ones * 0x80;
+
+// Gathers the high bits of the eight bytes, byte i to bit i.
+inline std::uint32_t highBits(std::uint64_t marked) {
+    return static_cast<std::uint32_t>(((marked >> 7) * 0x0102040810204080ULL) >> 56);
 }
+
+// The high bit of each byte of w set exactly when it lies in [lo, hi], both
+// below 0x80. No byte carries into the next: each sum stays below 0x100.
+inline std::uint64_t inRange(std::uint64_t w, unsigned char lo, unsigned char hi) {
+    const std::uint64_t x = w & low7;
+    const std::uint64_t atLeastLo = x + ones * (0x80 - lo);
+    const std::uint64_t aboveHi = x + ones * (0x7f - hi);
+    return atLeastLo & ~aboveHi & ~w & high1;
+}
+
+inline std::uint32_t between(WordBlock b, char lo, char hi) {
+    const auto l = static_cast<unsigned char>(lo), h = static_cast<unsigned char>(hi);
+    return highBits(inRange(b.low, l, h)) | highBits(inRange(b.high, l, h)) << 8;
+}
+
+inline std::uint32_t equalTo(WordBlock b, char c) { return between(b, c, c); }
+
+inline std::uint32_t hexDigits(WordBlock b) {
+    auto hex = [](std::uint64_t w) { return inRange(w, '0', '9') | inRange(w | ones * 0x20, 'a', 'f'); };
+    return highBits(hex(b.low)) | highBits(hex(b.high)) << 8;
+}
+
+}  // namespace scan_detail
 
 #if defined(__SSE2__)
 
-inline ByteMasks scan16(const char* p) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto lineFeeds = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-    const auto equalSigns = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
-    return {static_cast<std::uint32_t>(lineFeeds), static_cast<std::uint32_t>(equalSigns)};
+struct Block {
+    __m128i bytes;
+};
+
+inline Block loadBlock(const char* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+
+namespace scan_detail {
+
+inline std::uint32_t bitsOf(__m128i matched) { return static_cast<std::uint32_t>(_mm_movemask_epi8(matched)); }
+
+// All ones in each byte that lies in [lo, hi], unsigned: once lo is taken
+// away, subtracting hi - lo with saturation leaves zero exactly there.
+inline __m128i inRange(__m128i bytes, char lo, char hi) {
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(lo));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(hi - lo))), _mm_setzero_si128());
+}
+
+}  // namespace scan_detail
+
+inline std::uint32_t equalTo(Block b, char c) {
+    return scan_detail::bitsOf(_mm_cmpeq_epi8(b.bytes, _mm_set1_epi8(c)));
+}
+
+inline std::uint32_t between(Block b, char lo, char hi) { return scan_detail::bitsOf(scan_detail::inRange(b.bytes, lo, hi)); }
+
+inline std::uint32_t hexDigits(Block b) {
+    const __m128i lower = _mm_or_si128(b.bytes, _mm_set1_epi8(0x20));
+    return scan_detail::bitsOf(
+        _mm_or_si128(scan_detail::inRange(b.bytes, '0', '9'), scan_detail::inRange(lower, 'a', 'f')));
 }
 
 #elif defined(__aarch64__) && defined(__ARM_NEON)
+
+struct Block {
+    uint8x16_t bytes;
+};
+
+inline Block loadBlock(const char* p) { return {vld1q_u8(reinterpret_cast<const std::uint8_t*>(p))}; }
+
+namespace scan_detail {
 
 // One bit per byte: each lane that matched keeps its own bit of a byte, and
 // the lanes of each half are added up.
@@ -69,24 +142,46 @@ inline std::uint32_t bitsOf(uint8x16_t matched) {
            static_cast<std::uint32_t>(vaddv_u8(vget_high_u8(bits))) << 8;
 }
 
-inline ByteMasks scan16(const char* p) {
-    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
-    return {bitsOf(vceqq_u8(bytes, vdupq_n_u8('\n'))), bitsOf(vceqq_u8(bytes, vdupq_n_u8('=')))};
+inline uint8x16_t inRange(uint8x16_t bytes, char lo, char hi) {
+    const uint8x16_t offset = vsubq_u8(bytes, vdupq_n_u8(static_cast<std::uint8_t>(lo)));
+    return vcleq_u8(offset, vdupq_n_u8(static_cast<std::uint8_t>(hi - lo)));
+}
+
+}  // namespace scan_detail
+
+inline std::uint32_t equalTo(Block b, char c) {
+    return scan_detail::bitsOf(vceqq_u8(b.bytes, vdupq_n_u8(static_cast<std::uint8_t>(c))));
+}
+
+inline std::uint32_t between(Block b, char lo, char hi) { return scan_detail::bitsOf(scan_detail::inRange(b.bytes, lo, hi)); }
+
+inline std::uint32_t hexDigits(Block b) {
+    const uint8x16_t lower = vorrq_u8(b.bytes, vdupq_n_u8(0x20));
+    return scan_detail::bitsOf(vorrq_u8(scan_detail::inRange(b.bytes, '0', '9'), scan_detail::inRange(lower, 'a', 'f')));
 }
 
 #else
 
-inline ByteMasks scan16(const char* p) { return scan16Words(p); }
+using Block = scan_detail::WordBlock;
+inline Block loadBlock(const char* p) { return scan_detail::loadWords(p); }
+using scan_detail::between;
+using scan_detail::equalTo;
+using scan_detail::hexDigits;
 
 #endif
 
-}  // namespace scan_detail
+// Finding the line feeds and equals signs among the 32 bytes at p, which
+// must all be readable.
+inline constexpr std::uint32_t scanWidth = 32;
 
-// The masks of the 32 bytes at p, which must all be readable.
+struct ByteMasks {
+    std::uint32_t lineFeeds = 0;   // bit i set: byte i is a line feed
+    std::uint32_t equalSigns = 0;  // bit i set: byte i is "="
+};
+
 inline ByteMasks scanLineFeedsAndEquals(const char* p) {
-    const ByteMasks low = scan_detail::scan16(p);
-    const ByteMasks high = scan_detail::scan16(p + 16);
-    return {low.lineFeeds | high.lineFeeds << 16, low.equalSigns | high.equalSigns << 16};
+    const Block low = loadBlock(p), high = loadBlock(p + blockSize);
+    return {equalTo(low, '\n') | equalTo(high, '\n') << 16, equalTo(low, '=') | equalTo(high, '=') << 16};
 }
 
 }  // namespace divuroz

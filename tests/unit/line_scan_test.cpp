@@ -1,6 +1,7 @@
-// The 32-byte scan that finds the line feeds and equals signs of reply lines:
-// the vector form that the build uses and the word form of other machines,
-// both against a byte loop.
+// The classes of the bytes of 16-byte blocks, and the 32-byte scan that
+// finds the line feeds and equals signs of reply lines: the vector form that
+// the build uses and the word form of other machines, both against a byte
+// loop.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,62 @@
 #include "platform/byte_scan.hpp"
 
 using namespace divuroz;
+
+namespace {
+
+// Bits of the bytes of `bytes[0..16)` that `is` holds for.
+template <class Predicate>
+std::uint32_t reference(const char* bytes, Predicate is) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < blockSize; ++i) {
+        if (is(static_cast<unsigned char>(bytes[i]))) bits |= std::uint32_t{1} << i;
+    }
+    return bits;
+}
+
+}  // namespace
+
+TEST(ByteClasses, MatchEveryByteInBothForms) {
+    // The bounds of every range and its neighbours, in both halves of the byte
+    // values, and every byte value at every place.
+    std::mt19937 random(20261220);
+    const auto check = [](const char* bytes) {
+        const Block block = loadBlock(bytes);
+        const scan_detail::WordBlock words = scan_detail::loadWords(bytes);
+        const struct {
+            char lo, hi;
+        } ranges[] = {{'0', '9'}, {'3', '9'}, {'6', '9'}, {'.', '.'}, {':', ':'}, {'\n', '\n'}, {'=', '='}, {'\0', '\0'}};
+        for (const auto& r : ranges) {
+            const auto lo = static_cast<unsigned char>(r.lo), hi = static_cast<unsigned char>(r.hi);
+            const std::uint32_t expected = reference(bytes, [&](unsigned char c) { return c >= lo && c <= hi; });
+            EXPECT_EQ(between(block, r.lo, r.hi), expected) << r.lo << r.hi;
+            EXPECT_EQ(scan_detail::between(words, r.lo, r.hi), expected) << r.lo << r.hi;
+            if (lo == hi) {
+                EXPECT_EQ(equalTo(block, r.lo), expected) << r.lo;
+                EXPECT_EQ(scan_detail::equalTo(words, r.lo), expected) << r.lo;
+            }
+        }
+        const std::uint32_t hex = reference(bytes, [](unsigned char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        });
+        EXPECT_EQ(hexDigits(block), hex);
+        EXPECT_EQ(scan_detail::hexDigits(words), hex);
+    };
+    char bytes[blockSize];
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t at = 0; at < blockSize; ++at) {
+            for (std::size_t i = 0; i < blockSize; ++i) bytes[i] = "09af:./="[(i + at) % 8];
+            bytes[at] = static_cast<char>(value);
+            check(bytes);
+        }
+    }
+    const char edges[] = {'/', '0', '2', '3', '5', '6', '9', ':', '@', 'A', 'F', 'G', '`', 'a', 'f', 'g',
+                          '\n', '=', '\0', '\x7f', '\x80', '\xb0', '\xb9', '\xc1', '\xe6', '\xff'};
+    for (int round = 0; round < 5000; ++round) {
+        for (char& b : bytes) b = edges[random() % sizeof edges];
+        check(bytes);
+    }
+}
 
 TEST(LineScan, FindsEveryLineFeedAndEqualsSign) {
     std::mt19937 random(20261220);
@@ -26,8 +83,5 @@ TEST(LineScan, FindsEveryLineFeedAndEqualsSign) {
         const ByteMasks got = scanLineFeedsAndEquals(bytes);
         EXPECT_EQ(got.lineFeeds, expected.lineFeeds);
         EXPECT_EQ(got.equalSigns, expected.equalSigns);
-        const ByteMasks low = scan_detail::scan16Words(bytes), high = scan_detail::scan16Words(bytes + 16);
-        EXPECT_EQ(low.lineFeeds | high.lineFeeds << 16, expected.lineFeeds);
-        EXPECT_EQ(low.equalSigns | high.equalSigns << 16, expected.equalSigns);
     }
 }

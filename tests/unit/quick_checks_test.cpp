@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,26 @@
 using namespace divuroz;
 using namespace std::string_literals;
 
+namespace {
+
+// A quick check's answer on `text`, the same whatever follows the text in
+// memory: the checks read whole blocks past its end, and must not judge what
+// they read there. The fillers continue the usual forms.
+template <class Check>
+bool judge(Check check, std::string_view text) {
+    std::optional<bool> answer;
+    for (char filler : {'\0', '0', '5', '.', ':', 'f', '/', ']'}) {
+        std::string padded(text);
+        padded.append(blockReach, filler);
+        const bool got = check(PaddedText{std::string_view(padded).substr(0, text.size())});
+        if (answer && *answer != got) ADD_FAILURE() << "the answer on \"" << text << "\" depends on the bytes after it";
+        answer = got;
+    }
+    return *answer;
+}
+
+}  // namespace
+
 TEST(QuickChecks, PlainIPv4) {
     const struct {
         std::string_view text;
@@ -25,12 +46,15 @@ TEST(QuickChecks, PlainIPv4) {
         {"192.0.2.256", false}, {"192.0.2.01", false},   {"192.0.2", false},        {"192.0.2.1.", false},
         {"192.0.2.1.5", false}, {" 192.0.2.1", false},   {"192.0.2.1 ", false},     {"", false},
         {"1920.0.2.1", false},  {"192.0..1", false},     {"192.0.2.1:1", false},    {"::1", false},
+        // Each place of the bound of 255, and zeros.
+        {"249.250.199.25", true}, {"260.0.0.1", false},  {"300.0.0.1", false},      {"1.2.3.259", false},
+        {"26.9.99.100", true},   {"0.00.0.0", false},    {"00.0.0.0", false},       {"1.2.3.0", true},
+        {".1.2.3", false},       {"1.2.3.4.", false},    {"111.111.111.1111", false}, {"1.2.3.4/8", false},
     };
     for (const auto& c : cases) {
-        const auto plain = parsePlainIPv4(c.text);
-        EXPECT_EQ(plain.has_value(), c.plain) << c.text;
-        if (plain) {
-            EXPECT_EQ(*plain, parseIPv4Literal(c.text).value()) << c.text;
+        EXPECT_EQ(judge(isPlainIPv4, c.text), c.plain) << c.text;
+        if (c.plain) {
+            EXPECT_TRUE(parseIPv4Literal(c.text)) << c.text;
         }
     }
 }
@@ -49,6 +73,10 @@ TEST(QuickChecks, PlainIPv6) {
         {"1:2:3:4:5:6:7::", true},  // "::" for a single group
         {"::2:3:4:5:6:7:8", true},
         {"0000:0000::ffff", true},
+        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", true},  // the longest
+        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff0", false},
+        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff:", false},
+        {"1::2:3:4:5:6:7:8", false},
         // Valid, but left to inet_pton: a dotted tail.
         {"::ffff:192.0.2.1", false},
         // Invalid.
@@ -66,10 +94,9 @@ TEST(QuickChecks, PlainIPv6) {
         {"[::1]", false},
     };
     for (const auto& c : cases) {
-        const auto plain = parsePlainIPv6(c.text);
-        EXPECT_EQ(plain.has_value(), c.plain) << c.text;
-        if (plain) {
-            EXPECT_EQ(*plain, parseIPv6Literal(c.text).value()) << c.text;
+        EXPECT_EQ(judge(isPlainIPv6, c.text), c.plain) << c.text;
+        if (c.plain) {
+            EXPECT_TRUE(parseIPv6Literal(c.text)) << c.text;
         }
     }
 }
@@ -85,6 +112,11 @@ TEST(QuickChecks, PlainEndpointsResolveWithoutLookup) {
         {"192.0.2.1:65535", true},
         {"[2001:db8::7]:51820", true},
         {"[::]:1", true},
+        {"[ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]:65535", true},
+        {"255.255.255.255:65535", true},
+        {"192.0.2.1:99999", false},
+        {"[::1]", false},
+        {"[", false},
         // Valid, but left to resolveEndpoint.
         {"[fe80::1%1]:51820", false},
         {"[::ffff:192.0.2.1]:7", false},
@@ -102,7 +134,7 @@ TEST(QuickChecks, PlainEndpointsResolveWithoutLookup) {
         {"192.0.2.1:7x", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isPlainEndpoint(c.text), c.plain) << c.text;
+        EXPECT_EQ(judge(isPlainEndpoint, c.text), c.plain) << c.text;
         if (c.plain) {
             EXPECT_TRUE(resolveEndpoint(c.text)) << c.text;
         }
@@ -117,6 +149,8 @@ TEST(QuickChecks, PlainNetworks) {
         {"203.0.113.1/32", true},  {"0.0.0.0/0", true},           {"10.1.2.3/8", true},
         {"2001:db8::1:0/128", true}, {"::/0", true},             {"2001:db8::/32", true},
         {"10.0.0.0/08", true},     // leading zeros in the length are allowed
+        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff/128", true}, {"255.255.255.255/32", true},
+        {"2001:db8::/0128", false}, {"10.0.0.0/8:", false}, {"ff::/8", true},
         // Valid, but left to parseNetwork.
         {"::ffff:10.0.0.0/104", false}, {"10.0.0.0/0008", false},
         // Invalid.
@@ -125,7 +159,7 @@ TEST(QuickChecks, PlainNetworks) {
         {"10.0.0.0/8/8", false},   {"", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isPlainNetwork(c.text), c.plain) << c.text;
+        EXPECT_EQ(judge(isPlainNetwork, c.text), c.plain) << c.text;
         if (c.plain) {
             EXPECT_TRUE(parseNetwork(c.text)) << c.text;
         }
@@ -146,7 +180,7 @@ TEST(QuickChecks, Integers) {
         {"\xb1", false}, {"12345678\xb9", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isPlainInteger(c.text), c.plain) << c.text;
+        EXPECT_EQ(judge(isPlainInteger, c.text), c.plain) << c.text;
         if (c.plain) {
             EXPECT_TRUE(parseInteger(c.text)) << c.text;
         }
@@ -155,11 +189,11 @@ TEST(QuickChecks, Integers) {
     for (int byte = 0; byte < 256; ++byte) {
         const bool digit = byte >= '0' && byte <= '9';
         const std::string one(1, static_cast<char>(byte));
-        EXPECT_EQ(isPlainInteger(one), digit) << byte;
+        EXPECT_EQ(judge(isPlainInteger, one), digit) << byte;
         for (std::size_t at = 0; at < 8; ++at) {
             std::string run = "12345678";
             run[at] = static_cast<char>(byte);
-            EXPECT_EQ(isPlainInteger(run), digit) << byte << " at " << at;
+            EXPECT_EQ(judge(isPlainInteger, run), digit) << byte << " at " << at;
         }
     }
 }
@@ -188,18 +222,18 @@ TEST(QuickChecks, IntegerRule) {
 
 TEST(QuickChecks, WireKeys) {
     const std::string key = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
-    EXPECT_TRUE(isKeyWire(key));
+    EXPECT_TRUE(judge(isKeyWire, key));
     std::string upper = key;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_TRUE(isKeyWire(upper));
-    EXPECT_FALSE(isKeyWire(key.substr(1)));
-    EXPECT_FALSE(isKeyWire(key + "0"));
-    EXPECT_FALSE(isKeyWire(""));
+    EXPECT_TRUE(judge(isKeyWire, upper));
+    EXPECT_FALSE(judge(isKeyWire, key.substr(1)));
+    EXPECT_FALSE(judge(isKeyWire, key + "0"));
+    EXPECT_FALSE(judge(isKeyWire, ""));
     for (int byte = 0; byte < 256; ++byte) {
         for (std::size_t at : {std::size_t{0}, std::size_t{31}, std::size_t{63}}) {
             std::string changed = key;
             changed[at] = static_cast<char>(byte);
-            EXPECT_EQ(isKeyWire(changed), decodeKeyWire(changed).has_value()) << byte << " at " << at;
+            EXPECT_EQ(judge(isKeyWire, changed), decodeKeyWire(changed).has_value()) << byte << " at " << at;
         }
     }
 }

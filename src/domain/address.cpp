@@ -195,7 +195,7 @@ std::size_t plainIPv4Length(const char* p, std::size_t size) {
         between(block, '3', '9') | (equalTo(block, '2') & (aboveFive >> 1 | (equalTo(block, '5') >> 1 & aboveFive >> 2)));
     const bool upTo255 = (starts & digits >> 1 & digits >> 2 & above255) == 0;
 
-    return threeDots & dotsBetweenDigits & shortNumbers & noLeadingZero & upTo255 ? length : 0;
+    return (threeDots & dotsBetweenDigits & shortNumbers & noLeadingZero & upTo255) ? length : 0;
 }
 
 // The length of the plain IPv6 address at the start of the text, or 0 where
@@ -232,7 +232,7 @@ std::size_t plainIPv6Length(const char* p, std::size_t size) {
     for (int i = 0; i < 7; ++i) rest &= rest - 1;
     const bool groupCount = gaps != 0 ? rest == 0 : rest != 0 && (rest & (rest - 1)) == 0;
 
-    return oneGapAtMost & singlesBetweenDigits & shortGroups & groupCount ? length : 0;
+    return (oneGapAtMost & singlesBetweenDigits & shortGroups & groupCount) ? length : 0;
 }
 
 // The largest value of a decimal field, written without leading zeros. A

@@ -62,31 +62,5 @@ Result<bool> LineReader::fill() {
     }
 }
 
-Line takeLongLine(const char*& next) {
-    const char* const line = next;
-    const char* at = line;
-    std::size_t equals = std::string_view::npos;
-    unsigned equalSigns = 0;  // how many; only whether it is one matters
-    // Selections rather than branches: which scan holds the first "=" differs
-    // from line to line.
-    auto count = [&](std::uint32_t bits) {
-        const std::size_t first = static_cast<std::size_t>(at - line) + std::countr_zero(bits);
-        equals = equals == std::string_view::npos && bits != 0 ? first : equals;
-        equalSigns += (bits != 0) + ((bits & (bits - 1)) != 0);
-    };
-    ByteMasks masks = scanLineFeedsAndEquals(at);
-    while (masks.lineFeeds == 0) {
-        count(masks.equalSigns);
-        at += scanWidth;
-        masks = scanLineFeedsAndEquals(at);
-    }
-    count(masks.equalSigns & (masks.lineFeeds - 1));
-
-    const char* const end = at + std::countr_zero(masks.lineFeeds);
-    next = end + 1;
-    const auto size = static_cast<std::size_t>(end - line);
-    const bool carriageReturn = size > 0 && end[-1] == '\r';
-    return Line{{line, size - carriageReturn}, equals, equalSigns == 1};
-}
 
 }  // namespace divuroz

@@ -70,26 +70,45 @@ private:
     std::array<char, capacity + 1 + blockReach> buffer_{};
 };
 
-// takeLine() for a line of 32 bytes or more.
-Line takeLongLine(const char*& at);
-
 // Takes the line at `at`, the start of one of a LineReader's pending lines,
 // and moves `at` past its line feed. The line is found by a scan of the 32
 // bytes from `at` for line feeds and equals signs; longer lines take more.
+// All of it is inline, the rare long lines too, so that `at` can stay in a
+// register of the caller's loop.
 inline Line takeLine(const char*& at) {
     const char* const line = at;
-    const ByteMasks masks = scanLineFeedsAndEquals(line);
-    if (masks.lineFeeds == 0) [[unlikely]] return takeLongLine(at);
-    // The equals signs before the first line feed: lineFeeds - 1 keeps the
-    // bits below its lowest one, and line feeds are never equals signs.
-    const std::uint32_t equalSigns = masks.equalSigns & (masks.lineFeeds - 1);
-    const auto size = static_cast<std::size_t>(std::countr_zero(masks.lineFeeds));
-    at += size + 1;
+    ByteMasks masks = scanLineFeedsAndEquals(line);
+    std::size_t size;
+    std::size_t equals;
+    bool oneEquals;
+    if (masks.lineFeeds != 0) [[likely]] {
+        // The equals signs before the first line feed: lineFeeds - 1 keeps
+        // the bits below its lowest one, and line feeds are never equals signs.
+        const std::uint32_t equalSigns = masks.equalSigns & (masks.lineFeeds - 1);
+        size = static_cast<std::size_t>(std::countr_zero(masks.lineFeeds));
+        equals = equalSigns != 0 ? static_cast<std::size_t>(std::countr_zero(equalSigns)) : std::string_view::npos;
+        oneEquals = equalSigns != 0 && (equalSigns & (equalSigns - 1)) == 0;
+    } else {
+        const char* block = line;
+        equals = std::string_view::npos;
+        unsigned equalSigns = 0;  // how many; only whether it is one matters
+        auto count = [&](std::uint32_t bits) {
+            const std::size_t first = static_cast<std::size_t>(block - line) + std::countr_zero(bits);
+            equals = equals == std::string_view::npos && bits != 0 ? first : equals;
+            equalSigns += (bits != 0) + ((bits & (bits - 1)) != 0);
+        };
+        do {
+            count(masks.equalSigns);
+            block += scanWidth;
+            masks = scanLineFeedsAndEquals(block);
+        } while (masks.lineFeeds == 0);
+        count(masks.equalSigns & (masks.lineFeeds - 1));
+        size = static_cast<std::size_t>(block - line) + std::countr_zero(masks.lineFeeds);
+        oneEquals = equalSigns == 1;
+    }
+    at = line + size + 1;
     const bool carriageReturn = size > 0 && line[size - 1] == '\r';
-    const bool oneEquals = equalSigns != 0 && (equalSigns & (equalSigns - 1)) == 0;
-    return Line{{line, size - carriageReturn},
-                equalSigns != 0 ? static_cast<std::size_t>(std::countr_zero(equalSigns)) : std::string_view::npos,
-                oneEquals};
+    return Line{{line, size - carriageReturn}, equals, oneEquals};
 }
 
 }  // namespace divuroz

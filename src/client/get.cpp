@@ -1,7 +1,6 @@
 #include "client/get.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 

@@ -25,7 +25,7 @@ Result<> parseGetReply(ByteSource& source);
 Result<std::int64_t> parseInteger(std::string_view text);
 
 // One to 18 ASCII digits: a value that parseInteger accepts, whose range
-// needs no test. False says nothing.
+// needs no test. False says nothing. It reads whole blocks past the text.
 bool isPlainInteger(PaddedText padded);
 
 // Connects to the socket, sends "get=1\n\n" and validates the reply. The

@@ -62,5 +62,4 @@ Result<bool> LineReader::fill() {
     }
 }
 
-
 }  // namespace divuroz

@@ -226,8 +226,8 @@ bool isKeyWire(PaddedText padded) {
     static_assert(keyWireSize == 4 * blockSize && keyWireSize <= blockReach);
     if (text.size() != keyWireSize) return false;
     const char* const p = text.data();
-    return (hexDigits(loadBlock(p)) & hexDigits(loadBlock(p + 16)) & hexDigits(loadBlock(p + 32)) &
-            hexDigits(loadBlock(p + 48))) == 0xffff;
+    return (hexDigits(loadBlock(p)) & hexDigits(loadBlock(p + blockSize)) & hexDigits(loadBlock(p + 2 * blockSize)) &
+            hexDigits(loadBlock(p + 3 * blockSize))) == 0xffff;
 }
 
 Result<Key25519> randomPrivateKey() {

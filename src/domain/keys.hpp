@@ -39,7 +39,8 @@ KeyWire encodeKeyWire(const Key25519& key);
 // that is no digit (pairs from the left), an odd count, or the decoded length.
 Result<Key25519> decodeKeyWire(std::string_view text);
 
-// Whether decodeKeyWire accepts the text, found without decoding it.
+// Whether decodeKeyWire accepts the text, found without decoding it. It
+// reads whole blocks past the text.
 bool isKeyWire(PaddedText padded);
 
 // A fresh clamped private key. Fails (fatally) only if the random source does.

@@ -148,6 +148,8 @@ void checkScan(std::string_view text) {
         check(masks.lineFeeds == bitsWhere(window, sizeof window, is('\n')) &&
                   masks.equalSigns == bitsWhere(window, sizeof window, is('=')),
               "the scan finds every line feed and equals sign", shown);
+        check(divuroz::scanLineFeedsOrEquals(window) == (masks.lineFeeds | masks.equalSigns),
+              "the joint scan finds every line feed and equals sign", shown);
 
         const divuroz::Block block = divuroz::loadBlock(window);
         const auto words = divuroz::scan_detail::loadWords(window);

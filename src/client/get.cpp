@@ -206,16 +206,21 @@ Result<> parseGetReply(ByteSource& source) {
         const char* at = lines.data();
         const char* const end = at + lines.size();
         do {
-            const Line line = takeLine(at);
-            if (line.text.empty()) {  // the empty line ends the reply
-                if (recorded) return fail(std::move(*recorded));
-                return {};
+            std::string_view text;
+            std::size_t equals;
+            if (!takeUsualLine(at, text, equals)) [[unlikely]] {
+                const TakenLine taken = takeLine(at);
+                at = taken.next;
+                if (taken.line.text.empty()) {  // the empty line ends the reply
+                    if (recorded) return fail(std::move(*recorded));
+                    return {};
+                }
+                if (!taken.line.oneEquals) return fail(malformedLineFailure(taken.line.text));
+                text = taken.line.text;
+                equals = taken.line.equals;
             }
-            if (!line.oneEquals) return fail(malformedLineFailure(line.text));
-
-            const char* const text = line.text.data();
-            const std::string_view value(text + line.equals + 1, line.text.size() - line.equals - 1);
-            route({text, line.equals}, peerLevel, [&](Rule rule) {
+            const std::string_view value(text.data() + equals + 1, text.size() - equals - 1);
+            route(text.substr(0, equals), peerLevel, [&](Rule rule) {
                 // After the first failure, values are no longer examined.
                 if (!recorded && !passesQuickly(rule, PaddedText{value})) [[unlikely]] {
                     recorded = failureOf(rule, value);

@@ -62,4 +62,29 @@ Result<bool> LineReader::fill() {
     }
 }
 
+TakenLine takeLine(const char* line) {
+    ByteMasks masks = scanLineFeedsAndEquals(line);
+    const char* block = line;
+    std::size_t equals = std::string_view::npos;
+    unsigned equalSigns = 0;  // how many; only whether it is one matters
+    // Selections rather than branches: which scan holds the first "=" differs
+    // from line to line.
+    auto count = [&](std::uint32_t bits) {
+        const std::size_t first = static_cast<std::size_t>(block - line) + std::countr_zero(bits);
+        equals = equals == std::string_view::npos && bits != 0 ? first : equals;
+        equalSigns += (bits != 0) + ((bits & (bits - 1)) != 0);
+    };
+    while (masks.lineFeeds == 0) {
+        count(masks.equalSigns);
+        block += scanWidth;
+        masks = scanLineFeedsAndEquals(block);
+    }
+    // Line feeds are never equals signs: lineFeeds - 1 keeps the bits below
+    // the first.
+    count(masks.equalSigns & (masks.lineFeeds - 1));
+    const auto size = static_cast<std::size_t>(block - line) + std::countr_zero(masks.lineFeeds);
+    const bool carriageReturn = size > 0 && line[size - 1] == '\r';
+    return {Line{{line, size - carriageReturn}, equals, equalSigns == 1}, line + size + 1};
+}
+
 }  // namespace divuroz

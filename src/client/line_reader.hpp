@@ -70,45 +70,41 @@ private:
     std::array<char, capacity + 1 + blockReach> buffer_{};
 };
 
-// Takes the line at `at`, the start of one of a LineReader's pending lines,
-// and moves `at` past its line feed. The line is found by a scan of the 32
-// bytes from `at` for line feeds and equals signs; longer lines take more.
-// All of it is inline, the rare long lines too, so that `at` can stay in a
-// register of the caller's loop.
-inline Line takeLine(const char*& at) {
+// A line and the position just past its line feed.
+struct TakenLine {
+    Line line;
+    const char* next;
+};
+
+// Takes the line at `line`, the start of one of a LineReader's pending
+// lines: a scan of its first 32 bytes for line feeds and equals signs, and
+// of more for longer lines.
+TakenLine takeLine(const char* line);
+
+// Takes the usual line at `at`, with exactly one "=", and moves `at` past its
+// line feed: true, with the line (without its line feed and one carriage
+// return before it) in `text` and the position of its "=" in `equals`. The
+// usual line is told from its first two line feeds or equals signs: an "=",
+// then a line feed. For any other line, an empty one too, it returns false
+// and leaves `at` for takeLine().
+inline bool takeUsualLine(const char*& at, std::string_view& text, std::size_t& equals) {
     const char* const line = at;
-    ByteMasks masks = scanLineFeedsAndEquals(line);
-    std::size_t size;
-    std::size_t equals;
-    bool oneEquals;
-    if (masks.lineFeeds != 0) [[likely]] {
-        // The equals signs before the first line feed: lineFeeds - 1 keeps
-        // the bits below its lowest one, and line feeds are never equals signs.
-        const std::uint32_t equalSigns = masks.equalSigns & (masks.lineFeeds - 1);
-        size = static_cast<std::size_t>(std::countr_zero(masks.lineFeeds));
-        equals = equalSigns != 0 ? static_cast<std::size_t>(std::countr_zero(equalSigns)) : std::string_view::npos;
-        oneEquals = equalSigns != 0 && (equalSigns & (equalSigns - 1)) == 0;
-    } else {
-        const char* block = line;
-        equals = std::string_view::npos;
-        unsigned equalSigns = 0;  // how many; only whether it is one matters
-        auto count = [&](std::uint32_t bits) {
-            const std::size_t first = static_cast<std::size_t>(block - line) + std::countr_zero(bits);
-            equals = equals == std::string_view::npos && bits != 0 ? first : equals;
-            equalSigns += (bits != 0) + ((bits & (bits - 1)) != 0);
-        };
-        do {
-            count(masks.equalSigns);
-            block += scanWidth;
-            masks = scanLineFeedsAndEquals(block);
-        } while (masks.lineFeeds == 0);
-        count(masks.equalSigns & (masks.lineFeeds - 1));
-        size = static_cast<std::size_t>(block - line) + std::countr_zero(masks.lineFeeds);
-        oneEquals = equalSigns == 1;
+    const std::uint32_t marks = scanLineFeedsOrEquals(line);
+    const auto first = static_cast<std::size_t>(std::countr_zero(marks));
+    if (marks == 0 || line[first] != '=') return false;
+    std::uint32_t rest = marks & (marks - 1);
+    const char* block = line;
+    while (rest == 0) {  // lines of 32 bytes or more
+        block += scanWidth;
+        rest = scanLineFeedsOrEquals(block);
     }
-    at = line + size + 1;
-    const bool carriageReturn = size > 0 && line[size - 1] == '\r';
-    return Line{{line, size - carriageReturn}, equals, oneEquals};
+    const auto lineFeed = static_cast<std::size_t>(block - line) + std::countr_zero(rest);
+    if (line[lineFeed] != '\n') return false;
+    at = line + lineFeed + 1;
+    const bool carriageReturn = line[lineFeed - 1] == '\r';  // after the "=": lineFeed > 0
+    text = {line, lineFeed - carriageReturn};
+    equals = first;
+    return true;
 }
 
 }  // namespace divuroz

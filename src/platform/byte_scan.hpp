@@ -83,6 +83,8 @@ inline std::uint32_t between(WordBlock b, char lo, char hi) {
 
 inline std::uint32_t equalTo(WordBlock b, char c) { return between(b, c, c); }
 
+inline std::uint32_t equalToEither(WordBlock b, char c, char d) { return equalTo(b, c) | equalTo(b, d); }
+
 inline std::uint32_t hexDigits(WordBlock b) {
     auto hex = [](std::uint64_t w) { return inRange(w, '0', '9') | inRange(w | ones * 0x20, 'a', 'f'); };
     return highBits(hex(b.low)) | highBits(hex(b.high)) << 8;
@@ -113,6 +115,11 @@ inline __m128i inRange(__m128i bytes, char lo, char hi) {
 
 inline std::uint32_t equalTo(Block b, char c) {
     return scan_detail::bitsOf(_mm_cmpeq_epi8(b.bytes, _mm_set1_epi8(c)));
+}
+
+inline std::uint32_t equalToEither(Block b, char c, char d) {
+    return scan_detail::bitsOf(
+        _mm_or_si128(_mm_cmpeq_epi8(b.bytes, _mm_set1_epi8(c)), _mm_cmpeq_epi8(b.bytes, _mm_set1_epi8(d))));
 }
 
 inline std::uint32_t between(Block b, char lo, char hi) { return scan_detail::bitsOf(scan_detail::inRange(b.bytes, lo, hi)); }
@@ -153,6 +160,11 @@ inline std::uint32_t equalTo(Block b, char c) {
     return scan_detail::bitsOf(vceqq_u8(b.bytes, vdupq_n_u8(static_cast<std::uint8_t>(c))));
 }
 
+inline std::uint32_t equalToEither(Block b, char c, char d) {
+    return scan_detail::bitsOf(vorrq_u8(vceqq_u8(b.bytes, vdupq_n_u8(static_cast<std::uint8_t>(c))),
+                                        vceqq_u8(b.bytes, vdupq_n_u8(static_cast<std::uint8_t>(d)))));
+}
+
 inline std::uint32_t between(Block b, char lo, char hi) { return scan_detail::bitsOf(scan_detail::inRange(b.bytes, lo, hi)); }
 
 inline std::uint32_t hexDigits(Block b) {
@@ -166,6 +178,7 @@ using Block = scan_detail::WordBlock;
 inline Block loadBlock(const char* p) { return scan_detail::loadWords(p); }
 using scan_detail::between;
 using scan_detail::equalTo;
+using scan_detail::equalToEither;
 using scan_detail::hexDigits;
 
 #endif
@@ -182,6 +195,11 @@ struct ByteMasks {
 inline ByteMasks scanLineFeedsAndEquals(const char* p) {
     const Block low = loadBlock(p), high = loadBlock(p + blockSize);
     return {equalTo(low, '\n') | equalTo(high, '\n') << 16, equalTo(low, '=') | equalTo(high, '=') << 16};
+}
+
+// The bytes among the 32 at p that are either a line feed or "=".
+inline std::uint32_t scanLineFeedsOrEquals(const char* p) {
+    return equalToEither(loadBlock(p), '\n', '=') | equalToEither(loadBlock(p + blockSize), '\n', '=') << 16;
 }
 
 }  // namespace divuroz

@@ -133,6 +133,9 @@ TEST(GetReply, Outcomes) {
              std::string(40, 'k') + "=" + std::string(40, 'v') + "\n\n", "ok"},
         {std::string(30, 'k') + "=" + std::string(30, 'v') + "=\n", "malformed reply line \"" +
              std::string(30, 'k') + "=" + std::string(30, 'v') + "=\""},
+        {"k=" + std::string(70, 'v') + "=v\n", "malformed reply line \"k=" + std::string(70, 'v') + "=v\""},
+        {std::string(40, 'k') + "=" + std::string(40, 'v') + "=\n",
+         "malformed reply line \"" + std::string(40, 'k') + "=" + std::string(40, 'v') + "=\""},
         {std::string(70, 'k') + "\r\n", "malformed reply line \"" + std::string(70, 'k') + "\""},
         {std::string(31, 'k') + "\r\n", "malformed reply line \"" + std::string(31, 'k') + "\""},
         // After a failure nothing is examined, not even an errno.

@@ -1,5 +1,5 @@
-// The classes of the bytes of 16-byte blocks, and the 32-byte scan that
-// finds the line feeds and equals signs of reply lines: the vector form that
+// The classes of the bytes of 16-byte blocks, and the 32-byte scans that
+// find the line feeds and equals signs of reply lines: the vector form that
 // the build uses and the word form of other machines, both against a byte
 // loop.
 #include <gtest/gtest.h>
@@ -50,6 +50,9 @@ TEST(ByteClasses, MatchEveryByteInBothForms) {
         });
         EXPECT_EQ(hexDigits(block), hex);
         EXPECT_EQ(scan_detail::hexDigits(words), hex);
+        const std::uint32_t either = reference(bytes, [](unsigned char c) { return c == '\n' || c == '='; });
+        EXPECT_EQ(equalToEither(block, '\n', '='), either);
+        EXPECT_EQ(scan_detail::equalToEither(words, '\n', '='), either);
     };
     char bytes[blockSize];
     for (int value = 0; value < 256; ++value) {
@@ -83,5 +86,6 @@ TEST(LineScan, FindsEveryLineFeedAndEqualsSign) {
         const ByteMasks got = scanLineFeedsAndEquals(bytes);
         EXPECT_EQ(got.lineFeeds, expected.lineFeeds);
         EXPECT_EQ(got.equalSigns, expected.equalSigns);
+        EXPECT_EQ(scanLineFeedsOrEquals(bytes), expected.lineFeeds | expected.equalSigns);
     }
 }

@@ -206,13 +206,17 @@ std::size_t plainIPv4Length(const char* p, std::size_t size) {
 // therefore leaves it short, for the caller to see.
 std::size_t plainIPv6Length(const char* p, std::size_t size) {
     static_assert(3 * blockSize <= blockReach);
-    const Block first = loadBlock(p), second = loadBlock(p + blockSize), third = loadBlock(p + 2 * blockSize);
+    const Block first = loadBlock(p), second = loadBlock(p + blockSize);
+    std::uint64_t hexBits = hexDigits(first) | std::uint64_t{hexDigits(second)} << 16;
+    std::uint64_t colonBits = equalTo(first, ':') | std::uint64_t{equalTo(second, ':')} << 16;
+    if (size > 2 * blockSize) {  // only the longest forms need a third block
+        const Block third = loadBlock(p + 2 * blockSize);
+        hexBits |= std::uint64_t{hexDigits(third)} << 32;
+        colonBits |= std::uint64_t{equalTo(third, ':')} << 32;
+    }
     const std::uint64_t inText = below(size);
-    const std::uint64_t hexBits =
-        (hexDigits(first) | std::uint64_t{hexDigits(second)} << 16 | std::uint64_t{hexDigits(third)} << 32) & inText;
-    const std::uint64_t colonBits = (equalTo(first, ':') | std::uint64_t{equalTo(second, ':')} << 16 |
-                                     std::uint64_t{equalTo(third, ':')} << 32) &
-                                    inText;
+    hexBits &= inText;
+    colonBits &= inText;
     const auto length = static_cast<unsigned>(std::countr_zero(~(hexBits | colonBits)));
     if (length > ipv6TextMax) return 0;
     const std::uint64_t address = below(length);
@@ -287,9 +291,9 @@ bool isPlainNetwork(PaddedText padded) {
     const std::string_view text = padded.text;
     const char* const p = text.data();
     const std::size_t size = text.size();
-    // IPv4 when the first byte that is no decimal digit is a dot.
-    const auto leadingDigits = static_cast<std::size_t>(std::countr_zero(~between(loadBlock(p), '0', '9')));
-    const bool ipv4 = leadingDigits < size && p[leadingDigits] == '.';
+    // IPv4 when one of the second to fourth bytes is a dot, as in every
+    // plain IPv4 address and in no plain IPv6 one.
+    const bool ipv4 = size >= 4 && (p[1] == '.' || p[2] == '.' || p[3] == '.');
     const std::size_t address = ipv4 ? plainIPv4Length(p, size) : plainIPv6Length(p, size);
     if (address == 0 || address >= size || p[address] != '/') return false;
     return isNumberUpTo(p + address + 1, size - address - 1, ipv4 ? Bound("32") : Bound("128"));

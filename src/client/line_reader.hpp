@@ -51,9 +51,9 @@ public:
     Result<bool> fill();
 
     // The pending lines, each with its line feed, in place in the buffer;
-    // takeLine() takes them one by one. From any of their bytes on,
-    // blockReach bytes can be read, also past the end of the data: the
-    // scans and the value checks read whole blocks.
+    // takeUsualLine() or else takeLine() takes them one by one. From any of
+    // their bytes on, blockReach bytes can be read, also past the end of the
+    // data: the scans and the value checks read whole blocks.
     std::string_view lines() const { return {buffer_.data() + start_, whole_ - start_}; }
 
 private:

@@ -47,6 +47,10 @@ std::string concat(const Pieces&... pieces) {
     return text;
 }
 
+// Appends a byte that message text shows escaped: "\t", "\r", "\n", or
+// "\x" and two lower-case hexadecimal digits.
+void appendEscapedByte(std::string& out, unsigned char byte);
+
 // The system's text for an errno value, with its first letter in lower case
 // ("no such file or directory").
 std::string systemReason(int code);

@@ -42,7 +42,6 @@ Result<> run(std::span<char* const> args) {
 // escaped: the line stays one line and reaches no terminal as a control
 // sequence. Every other byte, UTF-8 included, is written as it is.
 void writeErrorLine(std::string_view prefix, std::string_view message) {
-    static constexpr char hex[] = "0123456789abcdef";
     std::string line;
     line.reserve(prefix.size() + message.size() + 1);
     line += prefix;
@@ -50,16 +49,8 @@ void writeErrorLine(std::string_view prefix, std::string_view message) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte != 0x7F) {
             line += c;
-        } else if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (c == '\t') {
-            line += "\\t";
         } else {
-            line += "\\x";
-            line += hex[byte >> 4];
-            line += hex[byte & 0xF];
+            appendEscapedByte(line, byte);
         }
     }
     line += '\n';

@@ -132,25 +132,17 @@ private:
 }  // namespace
 
 std::string quoteBytes(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() + 2);
     out += '"';
     for (unsigned char c : bytes) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            default:
-                if (c >= 0x20 && c < 0x7F) {
-                    out += static_cast<char>(c);
-                } else {
-                    out += "\\x";
-                    out += hex[c >> 4];
-                    out += hex[c & 0xF];
-                }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            appendEscapedByte(out, c);
         }
     }
     out += '"';
@@ -191,7 +183,7 @@ bool isPlainInteger(PaddedText padded) {
     if (size - 1 >= 18) return false;  // also when size is 0
     const std::uint32_t digits =
         between(loadBlock(text.data()), '0', '9') | between(loadBlock(text.data() + blockSize), '0', '9') << 16;
-    return (~digits & ((std::uint32_t{1} << size) - 1)) == 0;
+    return (~digits & bitsBelow(size)) == 0;
 }
 
 Result<> parseGetReply(ByteSource& source) {

@@ -1,7 +1,6 @@
 #include "domain/address.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -156,9 +155,6 @@ void clearHostBits(IpAddress& address, unsigned prefixLength) {
     }
 }
 
-// Bits 0 to n - 1, for n up to 64.
-constexpr std::uint64_t below(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
-
 // The checks below read the text a block of 16 bytes at a time, one bit per
 // byte, and judge all of its bytes at once with operations on those bits.
 // Bits at and past the end of the text are cleared first, so that the bytes
@@ -170,7 +166,7 @@ constexpr std::uint64_t below(std::size_t n) { return n >= 64 ? ~std::uint64_t{0
 // neither digit nor dot (or at the text's end); the caller judges that byte.
 std::size_t plainIPv4Length(const char* p, std::size_t size) {
     const Block block = loadBlock(p);
-    const auto inText = static_cast<std::uint32_t>(below(size));
+    const auto inText = static_cast<std::uint32_t>(bitsBelow(size));
     const std::uint32_t digitBits = between(block, '0', '9') & inText;
     const std::uint32_t dotBits = equalTo(block, '.') & inText;
     // The address's bytes: those before the first that is neither. When all
@@ -214,12 +210,12 @@ std::size_t plainIPv6Length(const char* p, std::size_t size) {
         hexBits |= std::uint64_t{hexDigits(third)} << 32;
         colonBits |= std::uint64_t{equalTo(third, ':')} << 32;
     }
-    const std::uint64_t inText = below(size);
+    const std::uint64_t inText = bitsBelow(size);
     hexBits &= inText;
     colonBits &= inText;
     const auto length = static_cast<unsigned>(std::countr_zero(~(hexBits | colonBits)));
     if (length > ipv6TextMax) return 0;
-    const std::uint64_t address = below(length);
+    const std::uint64_t address = bitsBelow(length);
     const std::uint64_t digits = hexBits & address, colons = colonBits & address;
 
     // "::" where a colon follows a colon; there may be one, and no ":::".
@@ -254,7 +250,7 @@ struct Bound {
 // bound has, and at most the bound.
 bool isNumberUpTo(const char* p, std::size_t size, Bound bound) {
     if (size - 1 >= bound.digits) return false;  // also when size is 0
-    if ((~between(loadBlock(p), '0', '9') & below(size)) != 0) return false;
+    if ((~between(loadBlock(p), '0', '9') & bitsBelow(size)) != 0) return false;
     return size < bound.digits || textOrder(p, size) <= bound.order;
 }
 

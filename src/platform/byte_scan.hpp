@@ -30,6 +30,10 @@ struct PaddedText {
     std::string_view text;
 };
 
+// Bits 0 to n - 1 set, for n up to 64: the bits of the first n bytes of a
+// mask.
+constexpr std::uint64_t bitsBelow(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+
 // The eight bytes at p as a word, byte i of the text in bits 8i to 8i + 7 on
 // any machine.
 inline std::uint64_t littleEndianWord(const char* p) {

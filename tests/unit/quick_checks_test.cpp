@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,13 +36,27 @@ bool judge(Check check, std::string_view text) {
     return *answer;
 }
 
+struct PlainCase {
+    std::string_view text;
+    bool plain;  // the quick check accepts it
+};
+
+// Each case's answer from the quick check, and the exact operation's
+// acceptance wherever the quick check accepts.
+template <class Quick, class Exact>
+void expectPlain(Quick quick, Exact exact, std::initializer_list<PlainCase> cases) {
+    for (const auto& c : cases) {
+        EXPECT_EQ(judge(quick, c.text), c.plain) << c.text;
+        if (c.plain) {
+            EXPECT_TRUE(exact(c.text)) << c.text;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(QuickChecks, PlainIPv4) {
-    const struct {
-        std::string_view text;
-        bool plain;
-    } cases[] = {
+    expectPlain(isPlainIPv4, [](std::string_view text) { return parseIPv4Literal(text).has_value(); }, {
         {"198.51.100.7", true}, {"0.0.0.0", true},       {"255.255.255.255", true}, {"192.0.2.10", true},
         {"192.0.2.256", false}, {"192.0.2.01", false},   {"192.0.2", false},        {"192.0.2.1.", false},
         {"192.0.2.1.5", false}, {" 192.0.2.1", false},   {"192.0.2.1 ", false},     {"", false},
@@ -50,20 +65,11 @@ TEST(QuickChecks, PlainIPv4) {
         {"249.250.199.25", true}, {"260.0.0.1", false},  {"300.0.0.1", false},      {"1.2.3.259", false},
         {"26.9.99.100", true},   {"0.00.0.0", false},    {"00.0.0.0", false},       {"1.2.3.0", true},
         {".1.2.3", false},       {"1.2.3.4.", false},    {"111.111.111.1111", false}, {"1.2.3.4/8", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(judge(isPlainIPv4, c.text), c.plain) << c.text;
-        if (c.plain) {
-            EXPECT_TRUE(parseIPv4Literal(c.text)) << c.text;
-        }
-    }
+    });
 }
 
 TEST(QuickChecks, PlainIPv6) {
-    const struct {
-        std::string_view text;
-        bool plain;
-    } cases[] = {
+    expectPlain(isPlainIPv6, [](std::string_view text) { return parseIPv6Literal(text).has_value(); }, {
         {"::", true},
         {"::1", true},
         {"1::", true},
@@ -92,20 +98,11 @@ TEST(QuickChecks, PlainIPv6) {
         {"", false},
         {"g::", false},
         {"[::1]", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(judge(isPlainIPv6, c.text), c.plain) << c.text;
-        if (c.plain) {
-            EXPECT_TRUE(parseIPv6Literal(c.text)) << c.text;
-        }
-    }
+    });
 }
 
 TEST(QuickChecks, PlainEndpointsResolveWithoutLookup) {
-    const struct {
-        std::string_view text;
-        bool plain;
-    } cases[] = {
+    expectPlain(isPlainEndpoint, [](std::string_view text) { return resolveEndpoint(text).has_value(); }, {
         {"", true},
         {"198.51.100.7:51820", true},
         {"192.0.2.1:0", true},
@@ -132,20 +129,11 @@ TEST(QuickChecks, PlainEndpointsResolveWithoutLookup) {
         {"[2001:db8::1]", false},
         {"[2001:db8::1]x:7", false},
         {"192.0.2.1:7x", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(judge(isPlainEndpoint, c.text), c.plain) << c.text;
-        if (c.plain) {
-            EXPECT_TRUE(resolveEndpoint(c.text)) << c.text;
-        }
-    }
+    });
 }
 
 TEST(QuickChecks, PlainNetworks) {
-    const struct {
-        std::string_view text;
-        bool plain;
-    } cases[] = {
+    expectPlain(isPlainNetwork, [](std::string_view text) { return parseNetwork(text).has_value(); }, {
         {"203.0.113.1/32", true},  {"0.0.0.0/0", true},           {"10.1.2.3/8", true},
         {"2001:db8::1:0/128", true}, {"::/0", true},             {"2001:db8::/32", true},
         {"10.0.0.0/08", true},     // leading zeros in the length are allowed
@@ -157,20 +145,11 @@ TEST(QuickChecks, PlainNetworks) {
         {"203.0.113.0/33", false}, {"2001:db8::/129", false},    {"10.0.0.0/", false},
         {"10.0.0.1", false},       {"fe80::1%eth0/64", false},   {"10.0.0.0/+8", false},
         {"10.0.0.0/8/8", false},   {"", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(judge(isPlainNetwork, c.text), c.plain) << c.text;
-        if (c.plain) {
-            EXPECT_TRUE(parseNetwork(c.text)) << c.text;
-        }
-    }
+    });
 }
 
 TEST(QuickChecks, Integers) {
-    const struct {
-        std::string_view text;
-        bool plain;
-    } cases[] = {
+    expectPlain(isPlainInteger, [](std::string_view text) { return parseInteger(text).has_value(); }, {
         {"0", true},     {"7", true},     {"25", true},          {"148", true},
         {"1628", true},  {"51820", true}, {"1234567", true},     {"12345678", true},
         {"123456789012345678", true},     {"000000000000000000", true},
@@ -178,13 +157,7 @@ TEST(QuickChecks, Integers) {
         {"", false},     {"+1", false},   {"-1", false},         {"1 ", false},
         {"12a4", false}, {"1234567/", false}, {"1234567:", false}, {"/", false}, {":", false},
         {"\xb1", false}, {"12345678\xb9", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(judge(isPlainInteger, c.text), c.plain) << c.text;
-        if (c.plain) {
-            EXPECT_TRUE(parseInteger(c.text)) << c.text;
-        }
-    }
+    });
     // Every single byte and every byte in every place of an eight-digit run.
     for (int byte = 0; byte < 256; ++byte) {
         const bool digit = byte >= '0' && byte <= '9';

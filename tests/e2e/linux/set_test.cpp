@@ -375,19 +375,24 @@ TEST_F(SetOnWireguardGo, InstallsThePrivateKeyAndOnlyTheGateway) {
     const std::string keyPath = dir.write("key", generated.out);
     const std::string privateHex = keyTextToHex(generated.out.substr(0, 44));
     RealDaemon daemon("wg0");
+    // The daemon holds the private key and the one gateway with its values.
+    const auto expectOnlyGateway = [&](const std::string& gatewayWire, const std::string& endpoint,
+                                       const std::string& network) {
+        const std::string reply = daemon.exchange("get=1\n\n");
+        EXPECT_TRUE(reply.ends_with("\nerrno=0\n\n")) << printable(reply);
+        EXPECT_EQ(replyValues(reply, "private_key"), Lines{privateHex});
+        EXPECT_EQ(replyValues(reply, "public_key"), Lines{gatewayWire});
+        EXPECT_EQ(replyValues(reply, "endpoint"), Lines{endpoint});
+        EXPECT_EQ(replyValues(reply, "allowed_ip"), Lines{network});
+        EXPECT_EQ(replyValues(reply, "persistent_keepalive_interval"), Lines{"25"});
+    };
 
     const RunResult first = runTool(setArgs({.keyPath = keyPath,
                                              .gateway = bob.publicText,
                                              .endpoint = "198.51.100.1:51820",
                                              .network = "203.0.113.77/24"}));
     expectSilentSuccess(first);
-    std::string reply = daemon.exchange("get=1\n\n");
-    EXPECT_TRUE(reply.ends_with("\nerrno=0\n\n")) << printable(reply);
-    EXPECT_EQ(replyValues(reply, "private_key"), Lines{privateHex});
-    EXPECT_EQ(replyValues(reply, "public_key"), Lines{bob.publicWire});
-    EXPECT_EQ(replyValues(reply, "endpoint"), Lines{"198.51.100.1:51820"});
-    EXPECT_EQ(replyValues(reply, "allowed_ip"), Lines{"203.0.113.0/24"});
-    EXPECT_EQ(replyValues(reply, "persistent_keepalive_interval"), Lines{"25"});
+    expectOnlyGateway(bob.publicWire, "198.51.100.1:51820", "203.0.113.0/24");
 
     // Another gateway replaces the first one, over IPv6.
     const RunResult second = runTool(setArgs({.keyPath = keyPath,
@@ -395,13 +400,7 @@ TEST_F(SetOnWireguardGo, InstallsThePrivateKeyAndOnlyTheGateway) {
                                               .endpoint = "[2001:db8::1]:51820",
                                               .network = "2001:db8:1::5/48"}));
     expectSilentSuccess(second);
-    reply = daemon.exchange("get=1\n\n");
-    EXPECT_TRUE(reply.ends_with("\nerrno=0\n\n")) << printable(reply);
-    EXPECT_EQ(replyValues(reply, "private_key"), Lines{privateHex});
-    EXPECT_EQ(replyValues(reply, "public_key"), Lines{alice.publicWire});
-    EXPECT_EQ(replyValues(reply, "endpoint"), Lines{"[2001:db8::1]:51820"});
-    EXPECT_EQ(replyValues(reply, "allowed_ip"), Lines{"2001:db8:1::/48"});
-    EXPECT_EQ(replyValues(reply, "persistent_keepalive_interval"), Lines{"25"});
+    expectOnlyGateway(alice.publicWire, "[2001:db8::1]:51820", "2001:db8:1::/48");
 
     expectSilentSuccess(runTool({"show", "wg0"}));
 }

@@ -181,8 +181,8 @@ bool isPlainInteger(PaddedText padded) {
     const std::string_view text = padded.text;
     const std::size_t size = text.size();
     if (size - 1 >= 18) return false;  // also when size is 0
-    const std::uint32_t digits =
-        between(loadBlock(text.data()), '0', '9') | between(loadBlock(text.data() + blockSize), '0', '9') << 16;
+    std::uint32_t digits = between(loadBlock(text.data()), '0', '9');
+    if (size > blockSize) digits |= between(loadBlock(text.data() + blockSize), '0', '9') << 16;  // rare
     return (~digits & bitsBelow(size)) == 0;
 }
 

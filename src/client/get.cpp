@@ -200,7 +200,8 @@ Result<> parseGetReply(ByteSource& source) {
         do {
             std::string_view text;
             std::size_t equals;
-            if (!takeUsualLine(at, text, equals)) [[unlikely]] {
+            const Taken taken = takeUsualLine(at, text, equals);
+            if (taken == Taken::none) [[unlikely]] {
                 const TakenLine taken = takeLine(at);
                 at = taken.next;
                 if (taken.line.text.empty()) {  // the empty line ends the reply
@@ -213,10 +214,10 @@ Result<> parseGetReply(ByteSource& source) {
             }
             const std::string_view value(text.data() + equals + 1, text.size() - equals - 1);
             route(text.substr(0, equals), peerLevel, [&](Rule rule) {
-                // After the first failure, values are no longer examined.
-                if (!recorded && !passesQuickly(rule, PaddedText{value})) [[unlikely]] {
-                    recorded = failureOf(rule, value);
-                }
+                // After the first failure, values are no longer examined; a
+                // value taken as a wire key has passed that rule already.
+                if (recorded || (rule == Rule::WireKey && taken == Taken::wireKey)) return;
+                if (!passesQuickly(rule, PaddedText{value})) [[unlikely]] recorded = failureOf(rule, value);
             });
         } while (at != end);
     }

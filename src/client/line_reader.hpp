@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "domain/keys.hpp"
 #include "error.hpp"
 #include "platform/byte_scan.hpp"
 
@@ -81,30 +82,52 @@ struct TakenLine {
 // of more for longer lines.
 TakenLine takeLine(const char* line);
 
+// How takeUsualLine() took a line.
+enum class Taken : std::uint8_t {
+    none,     // not a usual line: left for takeLine()
+    usual,    // a usual line
+    wireKey,  // a usual line whose value is a wire key: 64 hexadecimal digits
+};
+
 // Takes the usual line at `at`, with exactly one "=", and moves `at` past its
-// line feed: true, with the line (without its line feed and one carriage
-// return before it) in `text` and the position of its "=" in `equals`. The
-// usual line is told from its first two line feeds or equals signs: an "=",
-// then a line feed. For any other line, an empty one too, it returns false
-// and leaves `at` for takeLine().
-inline bool takeUsualLine(const char*& at, std::string_view& text, std::size_t& equals) {
+// line feed: Taken::usual or Taken::wireKey, with the line (without its line
+// feed and one carriage return before it) in `text` and the position of its
+// "=" in `equals`. The usual line is told from its first two line feeds or
+// equals signs: an "=", then a line feed. For any other line, an empty one
+// too, it returns Taken::none and leaves `at` for takeLine().
+inline Taken takeUsualLine(const char*& at, std::string_view& text, std::size_t& equals) {
     const char* const line = at;
     const std::uint32_t marks = scanLineFeedsOrEquals(line);
     const auto first = static_cast<std::size_t>(std::countr_zero(marks));
-    if (marks == 0 || line[first] != '=') return false;
-    std::uint32_t rest = marks & (marks - 1);
-    const char* block = line;
-    while (rest == 0) {  // lines of 32 bytes or more
-        block += scanWidth;
-        rest = scanLineFeedsOrEquals(block);
+    if (marks == 0 || line[first] != '=') return Taken::none;
+    equals = first;
+    const std::uint32_t rest = marks & (marks - 1);
+    std::size_t lineFeed = std::countr_zero(rest);
+    if (rest == 0) {  // lines of 32 bytes or more
+        // A key line: its "=" within the first 16 bytes, then 64 hexadecimal
+        // digits and the line feed. No digit is a line feed or "=", so the
+        // digits need no scan of their own. With no line feed among the first
+        // 32 bytes, 64 bytes can be read from the 32nd on, past the byte
+        // after the digits.
+        const char* const value = line + first + 1;
+        if (first < blockSize && value[keyWireSize] == '\n' && isKeyWire(PaddedText{{value, keyWireSize}})) {
+            at = value + keyWireSize + 1;
+            text = {line, first + 1 + keyWireSize};
+            return Taken::wireKey;
+        }
+        const char* block = line;
+        std::uint32_t later;
+        do {
+            block += scanWidth;
+            later = scanLineFeedsOrEquals(block);
+        } while (later == 0);
+        lineFeed = static_cast<std::size_t>(block - line) + std::countr_zero(later);
     }
-    const auto lineFeed = static_cast<std::size_t>(block - line) + std::countr_zero(rest);
-    if (line[lineFeed] != '\n') return false;
+    if (line[lineFeed] != '\n') return Taken::none;
     at = line + lineFeed + 1;
     const bool carriageReturn = line[lineFeed - 1] == '\r';  // after the "=": lineFeed > 0
     text = {line, lineFeed - carriageReturn};
-    equals = first;
-    return true;
+    return Taken::usual;
 }
 
 }  // namespace divuroz

@@ -221,15 +221,6 @@ Result<Key25519> decodeKeyWire(std::string_view text) {
     return fail(wireFailure(text));
 }
 
-bool isKeyWire(PaddedText padded) {
-    const std::string_view text = padded.text;
-    static_assert(keyWireSize == 4 * blockSize && keyWireSize <= blockReach);
-    if (text.size() != keyWireSize) return false;
-    const char* const p = text.data();
-    return (hexDigits(loadBlock(p)) & hexDigits(loadBlock(p + blockSize)) & hexDigits(loadBlock(p + 2 * blockSize)) &
-            hexDigits(loadBlock(p + 3 * blockSize))) == 0xffff;
-}
-
 Result<Key25519> randomPrivateKey() {
     Key25519 key;
     if (auto filled = fillRandom(key.data(), key.size()); !filled) return fail(std::move(filled.error()));

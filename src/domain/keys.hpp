@@ -39,9 +39,16 @@ KeyWire encodeKeyWire(const Key25519& key);
 // that is no digit (pairs from the left), an odd count, or the decoded length.
 Result<Key25519> decodeKeyWire(std::string_view text);
 
-// Whether decodeKeyWire accepts the text, found without decoding it. It
-// reads whole blocks past the text.
-bool isKeyWire(PaddedText padded);
+// Whether decodeKeyWire accepts the text, found without decoding it: 64
+// hexadecimal digits. It reads whole blocks past the text.
+inline bool isKeyWire(PaddedText padded) {
+    const std::string_view text = padded.text;
+    static_assert(keyWireSize == 4 * blockSize && keyWireSize <= blockReach);
+    if (text.size() != keyWireSize) return false;
+    const char* const p = text.data();
+    return (hexDigits(loadBlock(p)) & hexDigits(loadBlock(p + blockSize)) & hexDigits(loadBlock(p + 2 * blockSize)) &
+            hexDigits(loadBlock(p + 3 * blockSize))) == 0xffff;
+}
 
 // A fresh clamped private key. Fails (fatally) only if the random source does.
 Result<Key25519> randomPrivateKey();

@@ -128,6 +128,13 @@ TEST(GetReply, Outcomes) {
         {"public_key=" + key + "\r\npreshared_key=" + upperKey + "\r\n\r\n", "ok"},
         {"public_key=" + key + "0\n", "invalid key: odd length hex string"},
         {"public_key=" + key.substr(0, 63) + "g\n", "invalid key: invalid byte: U+0067 'g'"},
+        // Lines of 64 hex digits after the "=" are taken whole; every other rule still holds.
+        {"public_key=" + key + "=\n", "malformed reply line \"public_key=" + key + "=\""},
+        {"listen_port=" + std::string(64, '1') + "\n",
+         "invalid integer \"" + std::string(64, '1') + "\": value out of range"},
+        {"=" + key + "\n" + std::string(15, 'k') + "=" + key + "\n" + std::string(16, 'k') + "=" + key + "\n\n", "ok"},
+        {peer + "private_key=" + key + "\nendpoint=" + key + "\n", "address " + key + ": missing port in address"},
+        {"public_key=" + upperKey, "ok"},
         // Lines around the 32 bytes that one scan covers, with "=" on either side.
         {std::string(31, 'k') + "=\n" + std::string(32, 'k') + "=\n=" + std::string(31, 'v') + "\n" +
              std::string(40, 'k') + "=" + std::string(40, 'v') + "\n\n", "ok"},

@@ -22,6 +22,7 @@ command -v hyperfine >/dev/null || need+=(hyperfine)
 command -v wireguard-go >/dev/null || need+=(wireguard-go)
 command -v ip >/dev/null || need+=(iproute2)
 { command -v unshare && command -v taskset; } >/dev/null || need+=(util-linux)
+if [ "${BENCH_INSTRUCTIONS:-}" = 1 ]; then command -v valgrind >/dev/null || need+=(valgrind); fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "== installing ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive

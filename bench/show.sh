@@ -15,7 +15,11 @@
 #   (100M), BENCH_SMALL (1M), BENCH_CPU (the client's CPU, default the last
 #   one, "none" for no pinning; fakestream gets the one before it),
 #   BENCH_PROFILE=1 (also record one `divuroz show` of the large reply with
-#   perf and print the functions that take the most time), BENCH_BASELINE
+#   perf and print the functions that take the most time),
+#   BENCH_INSTRUCTIONS=1 (also count with valgrind's callgrind the
+#   instructions of one parse of each reply of (d), this build's and the
+#   baseline's side by side: a figure that the machine's load leaves
+#   unchanged), BENCH_BASELINE
 #   (another build directory: its divuroz runs in the same hyperfine rounds
 #   as "before", and its bench/parsemem, if any, beside this one's)
 #
@@ -30,7 +34,9 @@ bench_setup "${1:-build}"
 
 if [ "${DIVUROZ_BENCH_NAMESPACE:-}" != "$$" ]; then
   [ "$(id -u)" -eq 0 ] || { echo "show.sh must run as root (it makes namespaces)" >&2; exit 2; }
-  for tool in unshare ip wireguard-go taskset; do
+  tools=(unshare ip wireguard-go taskset)
+  if [ "${BENCH_INSTRUCTIONS:-}" = 1 ]; then tools+=(valgrind); fi
+  for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
   done
   # exec keeps the process id, which marks the second start as the inner one.
@@ -120,6 +126,15 @@ compare() {
     echo "before/rawget $(spread "${before[@]}"), median $(median "${before[@]}")"
   fi
   verdict "$label" "$(median "${ratios[@]}")" "$goal"
+}
+
+# parse_instructions PARSEMEM FILE: the instructions of one parseGetReply of
+# FILE by PARSEMEM, without those of the in-memory source's copy (the toggle
+# on its read turns counting off inside it).
+parse_instructions() {
+  "${client[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+    --toggle-collect='*parseGetReply*' --toggle-collect='*MemorySource::read*' "$1" "$2" 1 2>&1 |
+    sed -n 's/^==[0-9]*== Collected : //p'
 }
 
 # parse_rate LINE: the GB/s of the median parse of a parsemem line.
@@ -228,6 +243,17 @@ for reply in "wireguard-go:$tmp/get-reply" "fakestream:$tmp/fake-reply"; do
   if [ -n "$BASELINE" ] && [ -x "$BASELINE/bench/parsemem" ]; then
     before=$("${client[@]}" "$BASELINE/bench/parsemem" "$file" 15) || before="failed"
     echo "    before: ${before#parsemem: * bytes, }"
+  fi
+  if [ "${BENCH_INSTRUCTIONS:-}" = 1 ]; then
+    count=$(parse_instructions "$HELPERS/parsemem" "$file")
+    peers_in=$(grep -c '^public_key=' "$file" || true)
+    printf '    instructions: %s, %.0f a peer' "$count" "$(ratio "$count" "$peers_in")"
+    if [ -n "$BASELINE" ] && [ -x "$BASELINE/bench/parsemem" ]; then
+      before_count=$(parse_instructions "$BASELINE/bench/parsemem" "$file")
+      printf '; before %s, %.0f a peer; ratio %.3f' "$before_count" "$(ratio "$before_count" "$peers_in")" \
+        "$(ratio "$count" "$before_count")"
+    fi
+    printf '\n'
   fi
   [ "${reply%%:*}" = fakestream ] && rate=$(parse_rate "$line")
 done

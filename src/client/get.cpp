@@ -202,15 +202,15 @@ Result<> parseGetReply(ByteSource& source) {
             std::size_t equals;
             const Taken taken = takeUsualLine(at, text, equals);
             if (taken == Taken::none) [[unlikely]] {
-                const TakenLine taken = takeLine(at);
-                at = taken.next;
-                if (taken.line.text.empty()) {  // the empty line ends the reply
+                const TakenLine other = takeLine(at);
+                at = other.next;
+                if (other.line.text.empty()) {  // the empty line ends the reply
                     if (recorded) return fail(std::move(*recorded));
                     return {};
                 }
-                if (!taken.line.oneEquals) return fail(malformedLineFailure(taken.line.text));
-                text = taken.line.text;
-                equals = taken.line.equals;
+                if (!other.line.oneEquals) return fail(malformedLineFailure(other.line.text));
+                text = other.line.text;
+                equals = other.line.equals;
             }
             const std::string_view value(text.data() + equals + 1, text.size() - equals - 1);
             route(text.substr(0, equals), peerLevel, [&](Rule rule) {

@@ -148,6 +148,12 @@ def get_reply():
     write(t, "allowed-ip-bad", reply("public_key=" + BOB.hex() + "\nallowed_ip=10.0.0.0/33\nallowed_ip=10.0.0.1\n\n"))
     write(t, "integer-limits", reply("public_key=" + BOB.hex() + "\ntx_bytes=9223372036854775808\n"
                                      "rx_bytes=-9223372036854775808\n\n"))
+    # Lines whose "=" is followed by 64 hex digits and a line feed, which are
+    # taken whole when the "=" comes within the first 16 bytes.
+    write(t, "key-line-shapes", reply(
+        "=" + BOB.hex() + "\n" + "k" * 15 + "=" + BOB.hex() + "\n" + "k" * 16 + "=" + BOB.hex() + "\n"
+        "listen_port=" + "1" * 64 + "\npublic_key=" + BOB.hex() + "\r\nendpoint=" + BOB.hex() + "\n"
+        "preshared_key=" + ZERO.hex() + "=\n\n", pieces=(40, 33)))
     write(t, "lone-cr-read-failure", reply("\r", fail=True))
     write(t, "errno-lone-cr-read-failure", reply("errno=0\n\r", pieces=(8,), fail=True))
     write(t, "after-empty-line", reply("errno=0\n\ngarbage without equals\n"))

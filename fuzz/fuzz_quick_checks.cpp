@@ -20,7 +20,6 @@
 //   at every offset of the input.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>

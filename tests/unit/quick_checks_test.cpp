@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -16,7 +15,6 @@
 #include "platform/inet.hpp"
 
 using namespace divuroz;
-using namespace std::string_literals;
 
 namespace {
 

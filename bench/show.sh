@@ -130,10 +130,15 @@ compare() {
 
 # parse_instructions PARSEMEM FILE: the instructions of one parseGetReply of
 # FILE by PARSEMEM, without those of the in-memory source's copy (the toggle
-# on its read turns counting off inside it).
+# on its read turns counting off inside it). Each toggle flips counting on
+# entry and exit, so the parser is named in full: a pattern like
+# *parseGetReply* would also match a helper instantiated for one of its
+# lambdas and, where the compiler keeps that helper out of line, leave its
+# instructions uncounted.
 parse_instructions() {
   "${client[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-    --toggle-collect='*parseGetReply*' --toggle-collect='*MemorySource::read*' "$1" "$2" 1 2>&1 |
+    --toggle-collect='divuroz::parseGetReply(divuroz::ByteSource&)' \
+    --toggle-collect='*MemorySource::read*' "$1" "$2" 1 2>&1 |
     sed -n 's/^==[0-9]*== Collected : //p'
 }
 

@@ -1,0 +1,2 @@
+// A command scans bytes with a kernel instead of through the framing.
+#include "platform/scan/scan.hpp"

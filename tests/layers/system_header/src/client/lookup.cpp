@@ -1,0 +1,3 @@
+// The client resolves names itself instead of through the platform.
+#include <netdb.h>
+#include <string>

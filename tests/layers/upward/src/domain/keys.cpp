@@ -1,0 +1,2 @@
+// The domain reaches up into the client, a layer above its own.
+#include "client/lookup.hpp"

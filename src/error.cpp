@@ -25,6 +25,24 @@ void appendEscapedByte(std::string& out, unsigned char byte) {
     }
 }
 
+std::string quoteBytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + 2);
+    out += '"';
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            appendEscapedByte(out, c);
+        }
+    }
+    out += '"';
+    return out;
+}
+
 Error Error::system(std::string_view context, int code) {
     return Error{concat(context, ": ", systemReason(code)), code, false};
 }

@@ -51,6 +51,11 @@ std::string concat(const Pieces&... pieces) {
 // "\x" and two lower-case hexadecimal digits.
 void appendEscapedByte(std::string& out, unsigned char byte);
 
+// Bytes from outside the tool, shown in message text: printable ASCII as it
+// is, a double quote and a backslash after a backslash, every other byte
+// escaped as appendEscapedByte does, the whole in double quotes.
+std::string quoteBytes(std::string_view bytes);
+
 // The system's text for an errno value, with its first letter in lower case
 // ("no such file or directory").
 std::string systemReason(int code);

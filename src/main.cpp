@@ -54,7 +54,7 @@ void writeErrorLine(std::string_view prefix, std::string_view message) {
         }
     }
     line += '\n';
-    (void)writeAll(standardError, line.data(), line.size());
+    (void)standardError.write(line.data(), line.size());
 }
 
 }  // namespace

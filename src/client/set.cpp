@@ -8,18 +8,16 @@
 
 namespace divuroz {
 
-Result<> configureInterface(std::string_view socketPath, SecretBuffer&& request) {
-    SecretBuffer owned = std::move(request);
+Result<> configureInterface(std::string_view socketPath, SecretBuffer request) {
     auto connection = connectUnix(socketPath);
     if (!connection) return fail(std::move(connection.error()));
-
-    auto sent = sendAll(connection->get(), owned.data(), owned.size(), socketPath);
-    owned.wipe();
-    if (!sent) return sent;
+    // The send consumes the request, and with it the private key, before the
+    // daemon's answer is awaited.
+    if (auto sent = connection->send(std::move(request)); !sent) return sent;
 
     // One read: the reply is judged on whatever its first piece holds.
     char reply[32];
-    auto got = receive(connection->get(), reply, sizeof reply, socketPath);
+    auto got = connection->read(reply, sizeof reply);
     if (!got) return fail(std::move(got.error()));
     if (*got == 0) return fail("EOF");
     const std::string_view answer = trimSpace(std::string_view(reply, *got));

@@ -3,15 +3,14 @@
 
 #include <string_view>
 
-#include "domain/secret.hpp"
 #include "error.hpp"
+#include "platform/secret.hpp"
 
 namespace divuroz {
 
-// Connects, writes the request in one write (and wipes it right after),
-// reads once into 32 bytes and accepts only "errno=0" after trimming;
-// anything else is the reply failure. The connection is closed before it
-// returns.
-Result<> configureInterface(std::string_view socketPath, SecretBuffer&& request);
+// Connects, writes the request in one write (which consumes it), reads once
+// into 32 bytes and accepts only "errno=0" after trimming; anything else is
+// the reply failure. The connection is closed before it returns.
+Result<> configureInterface(std::string_view socketPath, SecretBuffer request);
 
 }  // namespace divuroz

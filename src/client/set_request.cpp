@@ -11,7 +11,7 @@ namespace {
 constexpr std::chrono::seconds keepaliveInterval{25};
 }  // namespace
 
-SecretBuffer buildSetRequest(const Key25519& privateKey, const Key25519& gatewayKey,
+SecretBuffer buildSetRequest(Key25519 privateKey, const Key25519& gatewayKey,
                              const UdpEndpoint& endpoint, const Network& allowedNetwork) {
     const KeyWire privateWire = encodeKeyWire(privateKey);
     const KeyWire gatewayWire = encodeKeyWire(gatewayKey);

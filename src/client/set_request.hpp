@@ -4,13 +4,14 @@
 
 #include "domain/address.hpp"
 #include "domain/keys.hpp"
-#include "domain/secret.hpp"
+#include "platform/secret.hpp"
 
 namespace divuroz {
 
 // The request holds the private key in wire form, so it is built in a
-// buffer that wipes itself; no other copy of the key's forms is left.
-SecretBuffer buildSetRequest(const Key25519& privateKey, const Key25519& gatewayKey,
+// buffer that wipes itself. It takes the private key over: the request is
+// the only form of it left when this returns.
+SecretBuffer buildSetRequest(Key25519 privateKey, const Key25519& gatewayKey,
                              const UdpEndpoint& endpoint, const Network& allowedNetwork);
 
 }  // namespace divuroz

@@ -11,7 +11,7 @@ Result<> writeKeyLine(const Key25519& key) {
     const KeyText text = encodeKeyText(key);
     std::copy_n(text.data(), keyTextSize, line.data());
     line[keyTextSize] = '\n';
-    return writeAll(standardOutput, line.data(), line.size());
+    return standardOutput.write(line.data(), line.size());
 }
 
 }  // namespace divuroz

@@ -6,9 +6,14 @@
 namespace divuroz {
 
 Result<> pubkey() {
-    auto privateKey = readPrivateKey(standardInput);
-    if (!privateKey) return fail(std::move(privateKey.error()));
-    return writeKeyLine(derivePublicKey(*privateKey));
+    Key25519 publicKey;
+    {
+        auto privateKey = readPrivateKey(standardInput);
+        if (!privateKey) return fail(std::move(privateKey.error()));
+        publicKey = derivePublicKey(*privateKey);
+    }  // The private key is wiped here, before the write, which may block for
+       // as long as the reader of standard output takes.
+    return writeKeyLine(publicKey);
 }
 
 }  // namespace divuroz

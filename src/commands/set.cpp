@@ -12,10 +12,10 @@ Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath,
                  std::string_view gatewayKeyText, std::string_view endpointText,
                  std::string_view allowedNetworkText) {
     // The key file is opened first and closed last, after the connection.
-    auto keyFile = openForReading(keyFilePath);
+    auto keyFile = File::openForReading(keyFilePath);
     if (!keyFile) return fail(std::move(keyFile.error()));
 
-    auto privateKey = readPrivateKey({keyFile->get(), keyFilePath});
+    auto privateKey = readPrivateKey(*keyFile);
     if (!privateKey) return fail(std::move(privateKey.error()));
     auto gatewayKey = decodeKeyText(gatewayKeyText);
     if (!gatewayKey) return fail("invalid gateway key");
@@ -24,10 +24,9 @@ Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath,
     auto allowedNetwork = parseNetwork(allowedNetworkText);
     if (!allowedNetwork) return fail(std::move(allowedNetwork.error()));
 
-    // From here on the request is the only copy of the private key: it is
-    // wiped as soon as it has been written, before the daemon answers.
-    SecretBuffer request = buildSetRequest(*privateKey, *gatewayKey, *endpoint, *allowedNetwork);
-    privateKey->wipe();
+    // The request takes the private key over, and the exchange the request:
+    // it is gone once written, before the daemon answers.
+    SecretBuffer request = buildSetRequest(std::move(*privateKey), *gatewayKey, *endpoint, *allowedNetwork);
 
     auto socketPath = findSocket(interfaceName);
     if (!socketPath) return applyNotFoundRule(fail(std::move(socketPath.error())));

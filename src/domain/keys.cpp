@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/io.hpp"
 #include "platform/random.hpp"
 #include "platform/x25519.hpp"
 
@@ -258,14 +257,14 @@ std::string_view trimSpace(std::string_view text) {
     return text;
 }
 
-Result<Key25519> readPrivateKey(Stream stream) {
+Result<Key25519> readPrivateKey(ByteSource& source) {
     // 65 bytes: the 44-byte text form leaves room for surrounding white space,
     // and nothing past the 65th byte is ever requested from the stream.
     constexpr std::size_t limit = 65;
     Secret<limit> buffer;
     std::size_t filled = 0;
     while (filled < limit) {
-        auto got = readSome(stream, buffer.chars() + filled, limit - filled);
+        auto got = source.read(buffer.chars() + filled, limit - filled);
         if (!got) return fail(std::move(got.error()));
         if (*got == 0) break;
         filled += *got;

@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "domain/secret.hpp"
 #include "error.hpp"
-#include "platform/byte_scan.hpp"
-#include "platform/io.hpp"
+#include "platform/byte_source.hpp"
+#include "platform/secret.hpp"
 
 namespace divuroz {
 
@@ -39,27 +38,17 @@ KeyWire encodeKeyWire(const Key25519& key);
 // that is no digit (pairs from the left), an odd count, or the decoded length.
 Result<Key25519> decodeKeyWire(std::string_view text);
 
-// Whether decodeKeyWire accepts the text, found without decoding it: 64
-// hexadecimal digits. It reads whole blocks past the text.
-inline bool isKeyWire(PaddedText padded) {
-    const std::string_view text = padded.text;
-    static_assert(keyWireSize == 4 * blockSize && keyWireSize <= blockReach);
-    if (text.size() != keyWireSize) return false;
-    const char* const p = text.data();
-    return (hexDigits(loadBlock(p)) & hexDigits(loadBlock(p + blockSize)) & hexDigits(loadBlock(p + 2 * blockSize)) &
-            hexDigits(loadBlock(p + 3 * blockSize))) == 0xffff;
-}
-
 // A fresh clamped private key. Fails (fatally) only if the random source does.
 Result<Key25519> randomPrivateKey();
 
 // X25519 of the private key with the base point.
 Key25519 derivePublicKey(const Key25519& privateKey);
 
-// Reads from a stream that it neither opens nor closes at most 65 bytes (never asking for more), trims white space, decodes
-// the text form and refuses the all-zero key. Content problems all give
-// "invalid private key"; a read failure is passed up unchanged.
-Result<Key25519> readPrivateKey(Stream stream);
+// Reads at most 65 bytes from a source that it neither opens nor closes
+// (never asking for more), trims white space, decodes the text form and
+// refuses the all-zero key. Content problems all give "invalid private key";
+// a read failure is passed up unchanged.
+Result<Key25519> readPrivateKey(ByteSource& source);
 
 // Trims ASCII white space and, inside valid UTF-8, the other characters with
 // the Unicode White_Space property from both ends.

@@ -3,18 +3,21 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <string>
+
+#include "platform/io.hpp"
 
 namespace divuroz {
 
-Result<UniqueFd> openForReading(std::string_view path) {
+Result<File> File::openForReading(std::string_view path) {
     const std::string terminated(path);
     UniqueFd fd(::open(terminated.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         const int code = errno;
         return fail(Error::system(concat("open ", path), code));
     }
-    return fd;
+    return File(std::move(fd), path);
 }
+
+Result<std::size_t> File::read(char* buffer, std::size_t size) { return readSome(fd_.get(), path_, buffer, size); }
 
 }  // namespace divuroz

@@ -28,23 +28,23 @@ Error ioFailure(std::string_view operation, std::string_view name, int code) {
     return Error::system(concat(operation, " ", name), code);
 }
 
-Result<std::size_t> readSome(Stream stream, void* buffer, std::size_t size) {
+Result<std::size_t> readSome(int fd, std::string_view name, void* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t got = ::read(stream.fd, buffer, size);
+        const ssize_t got = ::read(fd, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         const int code = errno;
-        if (!retryAfter(code, stream.fd, POLLIN)) return fail(ioFailure("read", stream.name, code));
+        if (!retryAfter(code, fd, POLLIN)) return fail(ioFailure("read", name, code));
     }
 }
 
-Result<> writeAll(Stream stream, const void* data, std::size_t size) {
+Result<> writeAll(int fd, std::string_view name, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t put = ::write(stream.fd, bytes, size);
+        const ssize_t put = ::write(fd, bytes, size);
         if (put < 0) {
             const int code = errno;
-            if (retryAfter(code, stream.fd, POLLOUT)) continue;
-            return fail(ioFailure("write", stream.name, code));
+            if (retryAfter(code, fd, POLLOUT)) continue;
+            return fail(ioFailure("write", name, code));
         }
         bytes += put;
         size -= static_cast<std::size_t>(put);

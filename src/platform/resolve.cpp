@@ -17,10 +17,6 @@ bool holdsNul(std::string_view text) {
     return std::memchr(text.data(), '\0', text.size()) != nullptr;
 }
 
-Error lookupFailure(std::string_view host, std::string_view reason) {
-    return Error::plain(concat("lookup ", host, ": ", reason));
-}
-
 std::string resolverReason(int status) {
     if (status == EAI_NONAME) return "no such host";
 #ifdef EAI_NODATA
@@ -39,8 +35,6 @@ struct AddrInfoList {
         if (head != nullptr) ::freeaddrinfo(head);
     }
 };
-
-}  // namespace
 
 Result<std::vector<IpAddress>> lookupHostAddresses(std::string_view host) {
     // A name with an embedded NUL would be looked up cut short; no such name
@@ -88,7 +82,7 @@ Result<std::vector<IpAddress>> lookupHostAddresses(std::string_view host) {
 }
 
 Result<std::uint16_t> lookupUdpPort(std::string_view service) {
-    auto unknown = [&] { return fail(concat("lookup udp/", service, ": unknown port")); };
+    auto unknown = [&] { return fail(unknownServiceFailure(service)); };
     if (service.empty() || holdsNul(service)) return unknown();
 
     const std::string name(service);
@@ -96,6 +90,29 @@ Result<std::uint16_t> lookupUdpPort(std::string_view service) {
     if (entry == nullptr) return unknown();
     // s_port holds the 16-bit port in network byte order.
     return ntohs(static_cast<std::uint16_t>(entry->s_port));
+}
+
+class SystemResolver final : public Resolver {
+public:
+    Result<std::vector<IpAddress>> hostAddresses(std::string_view host) const override {
+        return lookupHostAddresses(host);
+    }
+    Result<std::uint16_t> udpPort(std::string_view service) const override { return lookupUdpPort(service); }
+};
+
+}  // namespace
+
+const Resolver& systemResolver() {
+    static const SystemResolver resolver;
+    return resolver;
+}
+
+Error lookupFailure(std::string_view host, std::string_view reason) {
+    return Error::plain(concat("lookup ", host, ": ", reason));
+}
+
+Error unknownServiceFailure(std::string_view service) {
+    return Error::plain(concat("lookup udp/", service, ": unknown port"));
 }
 
 }  // namespace divuroz

@@ -36,7 +36,7 @@ constexpr std::size_t pathCapacity = sizeof(sockaddr_un::sun_path);
 
 }  // namespace
 
-Result<UniqueFd> connectUnix(std::string_view path) {
+Result<Connection> connectUnix(std::string_view path) {
     auto dialFailure = [&](int code) { return fail(Error::system(concat("dial unix ", path, ": connect"), code)); };
 
     sockaddr_un address{};
@@ -63,30 +63,38 @@ Result<UniqueFd> connectUnix(std::string_view path) {
 
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return dialFailure(errno);
-    return fd;
+    return Connection(std::move(fd), path);
 }
 
-Result<> sendAll(int fd, const void* data, std::size_t size, std::string_view path) {
-    const auto* bytes = static_cast<const char*>(data);
+Result<> Connection::send(std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
     while (size > 0) {
-        ssize_t sent = ::send(fd, bytes, size, sendFlags);
+        const ssize_t sent = ::send(fd_.get(), data, size, sendFlags);
         if (sent < 0) {
             const int code = errno;
             if (code == EINTR) continue;
-            return fail(socketFailure("write", path, code));
+            return fail(socketFailure("write", path_, code));
         }
-        bytes += sent;
+        data += sent;
         size -= static_cast<std::size_t>(sent);
     }
     return {};
 }
 
-Result<std::size_t> receive(int fd, void* buffer, std::size_t size, std::string_view path) {
+Result<> Connection::send(SecretBuffer secret) {
+    // A parameter may live on to the end of the caller's statement; this
+    // local ends here.
+    const SecretBuffer owned = std::move(secret);
+    return send(std::string_view(owned.data(), owned.size()));
+}
+
+Result<std::size_t> Connection::read(char* buffer, std::size_t size) {
     for (;;) {
-        ssize_t got = ::recv(fd, buffer, size, 0);
+        const ssize_t got = ::recv(fd_.get(), buffer, size, 0);
         if (got >= 0) return static_cast<std::size_t>(got);
         const int code = errno;
-        if (code != EINTR) return fail(socketFailure("read", path, code));
+        if (code != EINTR) return fail(socketFailure("read", path_, code));
     }
 }
 

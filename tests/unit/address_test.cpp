@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "offline_resolver.hpp"
 #include "platform/inet.hpp"
 #include "platform/resolve.hpp"
 
@@ -195,19 +196,43 @@ TEST(EndpointResolution, NumericHostsThroughTheResolver) {
     // Numeric hosts are answered by the resolver itself, without a query;
     // this checks the adapter's conversion and that one address comes back
     // once although it may be listed per socket type.
-    auto v4 = lookupHostAddresses("192.0.2.1");
+    auto v4 = systemResolver().hostAddresses("192.0.2.1");
     ASSERT_TRUE(v4) << v4.error().message;
     ASSERT_EQ(v4->size(), 1u);
     EXPECT_EQ((*v4)[0], ipv4("192.0.2.1"));
 
-    auto v6 = lookupHostAddresses("2001:db8::1");
+    auto v6 = systemResolver().hostAddresses("2001:db8::1");
     ASSERT_TRUE(v6) << v6.error().message;
     ASSERT_EQ(v6->size(), 1u);
     EXPECT_EQ((*v6)[0], ipv6("2001:db8::1"));
 }
 
+TEST(EndpointResolution, NamesChooseTheirFirstAddressOfTheKindAskedFor) {
+    // Brackets ask for IPv6, their absence for IPv4; where the name has no
+    // address of that kind, its first stands.
+    const doubles::OfflineResolver resolver;
+    const struct {
+        std::string_view text;
+        IpAddress address;
+        std::uint16_t port;
+    } cases[] = {
+        {"gateway.test:7", ipv4("192.0.2.1"), 7},       {"[gateway.test]:7", ipv6("2001:db8::1"), 7},
+        {"v6first.test:7", ipv4("198.51.100.2"), 7},    {"[v6first.test]:7", ipv6("2001:db8::2"), 7},
+        {"v6only.test:7", ipv6("2001:db8::3"), 7},      {"[v4only.test]:7", ipv4("203.0.113.4"), 7},
+        {"gateway.test:wireguard", ipv4("192.0.2.1"), 51820},
+    };
+    for (const auto& c : cases) {
+        auto endpoint = resolveEndpoint(c.text, resolver);
+        ASSERT_TRUE(endpoint) << c.text << ": " << endpoint.error().message;
+        EXPECT_EQ(endpoint->address, c.address) << c.text;
+        EXPECT_EQ(endpoint->port, c.port) << c.text;
+    }
+    EXPECT_EQ(resolveEndpoint("elsewhere.test:7", resolver).error().message, "lookup elsewhere.test: no such host");
+    EXPECT_EQ(resolveEndpoint("gateway.test:nope", resolver).error().message, "lookup udp/nope: unknown port");
+}
+
 TEST(EndpointResolution, UnknownServiceName) {
-    auto port = lookupUdpPort("divuroz-no-such-service");
+    auto port = systemResolver().udpPort("divuroz-no-such-service");
     ASSERT_FALSE(port);
     EXPECT_EQ(port.error().message, "lookup udp/divuroz-no-such-service: unknown port");
     EXPECT_EQ(port.error().code, 0);

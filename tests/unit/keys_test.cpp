@@ -5,8 +5,11 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "fixtures.hpp"
+#include "memory_source.hpp"
+#include "platform/io.hpp"
 
 using namespace divuroz;
 
@@ -27,18 +30,12 @@ std::string wireOf(const Key25519& key) {
     return std::string(encodeKeyWire(key).view());
 }
 
-// Feeds `input` to readPrivateKey through a pipe; the rest of the pipe is left
-// for the caller to inspect.
-struct PipeInput {
-    int fds[2];
-    explicit PipeInput(std::string_view input) {
-        EXPECT_EQ(::pipe(fds), 0);
-        EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        ::close(fds[1]);
-    }
-    ~PipeInput() { ::close(fds[0]); }
-    Result<Key25519> read() { return readPrivateKey({fds[0], "test-pipe"}); }
-};
+// Feeds `input` to readPrivateKey in reads of at most 7 bytes, so that short
+// reads are joined.
+Result<Key25519> readFrom(std::string_view input) {
+    doubles::MemorySource source(input, {7});
+    return readPrivateKey(source);
+}
 
 const std::string& aliceText = fixtures::alice.privateText;
 
@@ -226,8 +223,7 @@ TEST(ReadPrivateKey, AcceptsWhiteSpaceAroundTheText) {
         text + "\n" + std::string(20, ' ') + "trailing bytes are never read",
     };
     for (const auto& input : cases) {
-        PipeInput pipe(input);
-        auto key = pipe.read();
+        auto key = readFrom(input);
         ASSERT_TRUE(key) << '"' << input << '"' << key.error().message;
         EXPECT_EQ(textOf(*key), text);
     }
@@ -252,8 +248,7 @@ TEST(ReadPrivateKey, InvalidContent) {
         fixtures::zeroKeyText,  // all-zero key
     };
     for (const auto& input : cases) {
-        PipeInput pipe(input);
-        auto key = pipe.read();
+        auto key = readFrom(input);
         ASSERT_FALSE(key) << '"' << input << '"';
         EXPECT_EQ(key.error().message, "invalid private key") << '"' << input << '"';
     }
@@ -261,17 +256,20 @@ TEST(ReadPrivateKey, InvalidContent) {
 
 TEST(ReadPrivateKey, StopsAtSixtyFiveBytes) {
     const std::string text(aliceText);
-    PipeInput pipe(text + "\n" + std::string(20, ' ') + "REST");
-    ASSERT_TRUE(pipe.read());
-    char rest[8];
-    EXPECT_EQ(::read(pipe.fds[0], rest, sizeof rest), 4);
-    EXPECT_EQ(std::string_view(rest, 4), "REST");
+    const std::string input = text + "\n" + std::string(20, ' ') + "REST";
+    doubles::MemorySource source(input, {7});
+    ASSERT_TRUE(readPrivateKey(source));
+    // Each read asks for what is left of the 65 bytes, and none follows
+    // the 65th.
+    EXPECT_EQ(source.handedOut(), 65u);
+    EXPECT_EQ(source.asks(), (std::vector<std::size_t>{65, 58, 51, 44, 37, 30, 23, 16, 9, 2}));
 }
 
 TEST(ReadPrivateKey, ReadFailurePassesThrough) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    auto key = readPrivateKey({fds[1], "/dev/stdin"});  // write end: reading fails
+    Stream writeEnd(fds[1], "/dev/stdin");  // reading it fails
+    auto key = readPrivateKey(writeEnd);
     ::close(fds[0]);
     ::close(fds[1]);
     ASSERT_FALSE(key);

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "client/get.hpp"
 #include "domain/address.hpp"
+#include "domain/integer.hpp"
 #include "domain/keys.hpp"
+#include "domain/quick_checks.hpp"
+#include "padded_buffer.hpp"
 #include "platform/inet.hpp"
 
 using namespace divuroz;
@@ -25,9 +27,7 @@ template <class Check>
 bool judge(Check check, std::string_view text) {
     std::optional<bool> answer;
     for (char filler : {'\0', '0', '5', '.', ':', 'f', '/', ']'}) {
-        std::string padded(text);
-        padded.append(blockReach, filler);
-        const bool got = check(PaddedText{std::string_view(padded).substr(0, text.size())});
+        const bool got = check(doubles::PaddedBuffer(text, filler).text());
         if (answer && *answer != got) ADD_FAILURE() << "the answer on \"" << text << "\" depends on the bytes after it";
         answer = got;
     }
@@ -169,28 +169,6 @@ TEST(QuickChecks, Integers) {
     }
 }
 
-TEST(QuickChecks, IntegerRule) {
-    const struct {
-        std::string_view text;
-        std::string outcome;
-    } cases[] = {
-        {"9223372036854775807", "9223372036854775807"},
-        {"-9223372036854775808", "-9223372036854775808"},
-        {"+0009223372036854775807", "9223372036854775807"},
-        {"-0", "0"},
-        {"9223372036854775808", "invalid integer \"9223372036854775808\": value out of range"},
-        {"-9223372036854775809", "invalid integer \"-9223372036854775809\": value out of range"},
-        {"18446744073709551616", "invalid integer \"18446744073709551616\": value out of range"},
-        {"99999999999999999999x", "invalid integer \"99999999999999999999x\": invalid syntax"},
-        {"+-1", "invalid integer \"+-1\": invalid syntax"},
-        {"", "invalid integer \"\": invalid syntax"},
-    };
-    for (const auto& c : cases) {
-        auto number = parseInteger(c.text);
-        EXPECT_EQ(number ? std::to_string(*number) : number.error().message, c.outcome) << c.text;
-    }
-}
-
 TEST(QuickChecks, WireKeys) {
     const std::string key = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
     EXPECT_TRUE(judge(isKeyWire, key));
@@ -207,4 +185,55 @@ TEST(QuickChecks, WireKeys) {
             EXPECT_EQ(judge(isKeyWire, changed), decodeKeyWire(changed).has_value()) << byte << " at " << at;
         }
     }
+}
+
+TEST(QuickChecks, WholeKeyLines) {
+    // A line found whole is one that the framing takes with exactly one "="
+    // where the check says, and whose value decodeKeyWire accepts.
+    const std::string key = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+    const struct {
+        std::string pending;  // the pending lines
+        std::size_t length;   // the whole key line found at their start, or 0
+    } cases[] = {
+        {"public_key=" + key + "\nendpoint=192.0.2.1:7\n", 76},
+        {"=" + key + "\n", 66},                                   // an empty key
+        {std::string(15, 'k') + "=" + key + "\n", 81},            // the "=" at the end of the first block
+        {std::string(16, 'k') + "=" + key + "\n", 0},             // ... and past it
+        {"public_key=" + key + "\r\n", 0},                        // a carriage return: the framing's
+        {"public_key=" + key + "=\n", 0},                         // a second "="
+        {"public_key=" + key + "0\n", 0},                         // 65 digits
+        {"public_key=" + key.substr(1) + "\n\n", 0},              // 63 digits
+        {"public_key=" + key.substr(0, 63) + "g\n", 0},           // no digit
+        {"k\n=" + key + "\n", 0},                                 // a line feed first
+        {"errno=0\n" + std::string(100, 'x') + "\n", 0},          // a short line
+        {"public_key" + key + "\n", 0},                           // no "="
+    };
+    for (const auto& c : cases) {
+        const WholeLine line = wholeKeyLine(doubles::PaddedBuffer(c.pending, '\n').text());
+        EXPECT_EQ(line.length, c.length) << c.pending;
+        if (!line) continue;
+        const std::string_view taken = std::string_view(c.pending).substr(0, line.length);
+        EXPECT_EQ(taken.find('\n'), line.length - 1) << c.pending;
+        EXPECT_EQ(taken.find('='), line.equals) << c.pending;
+        EXPECT_EQ(taken.rfind('='), line.equals) << c.pending;
+        EXPECT_TRUE(decodeKeyWire(taken.substr(line.equals + 1, line.length - line.equals - 2))) << c.pending;
+    }
+}
+
+TEST(QuickChecksDeathTest, ReadingOneByteTooFarStopsACheckedBuild) {
+#if !defined(DIVUROZ_CHECKED)
+    GTEST_SKIP() << "a Release build does not check how far the quick checks read (Debug, sanitizer and fuzz "
+                    "builds do)";
+#else
+    // The longest IPv6 text takes a third block: 48 bytes from its start.
+    const std::string_view longest = "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
+    EXPECT_TRUE(isPlainIPv6(doubles::PaddedBuffer(longest, '\0', 48 - longest.size()).text()));
+    EXPECT_DEATH(isPlainIPv6(doubles::PaddedBuffer(longest, '\0', 48 - longest.size() - 1).text()),
+                 "broken expectation: count <= readable_");
+    // Seventeen digits take a second block.
+    const std::string_view digits = "12345678901234567";
+    EXPECT_TRUE(isPlainInteger(doubles::PaddedBuffer(digits, '\0', 32 - digits.size()).text()));
+    EXPECT_DEATH(isPlainInteger(doubles::PaddedBuffer(digits, '\0', 32 - digits.size() - 1).text()),
+                 "broken expectation: count <= readable_");
+#endif
 }

@@ -1,15 +1,12 @@
-#include "client/line_reader.hpp"
+#include "client/reply_lines.hpp"
 
 #include <cstring>
 #include <utility>
 
-#include "platform/secure.hpp"
-
 namespace divuroz {
 
-LineReader::~LineReader() { secureWipe(buffer_.data(), highWater_); }
-
 Result<bool> LineReader::fill() {
+    char* const buffer = buffer_.data();
     start_ = whole_;  // the lines handed out before
     for (;;) {
         if (ended_) {
@@ -19,10 +16,10 @@ Result<bool> LineReader::fill() {
             // which must not end the reply in the failure's place: it is
             // dropped.
             const std::size_t pending = end_ - start_;
-            const bool loneReturn = pending == 1 && buffer_[start_] == '\r';
+            const bool loneReturn = pending == 1 && buffer[start_] == '\r';
             if (pending > 0 && !(loneReturn && readFailure_)) {
-                buffer_[end_++] = '\n';
-                if (end_ > highWater_) highWater_ = end_;
+                buffer[end_++] = '\n';
+                buffer_.wrote(end_);
                 whole_ = end_;
                 return true;
             }
@@ -33,12 +30,12 @@ Result<bool> LineReader::fill() {
         // Keep the partial line at the front and read more behind it.
         const std::size_t pending = end_ - start_;
         if (start_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + start_, pending);
+            std::memmove(buffer, buffer + start_, pending);
             start_ = whole_ = 0;
             end_ = pending;
         }
         if (end_ == capacity) return fail("reply line too long");
-        auto got = source_.read(buffer_.data() + end_, capacity - end_);
+        auto got = source_.read(buffer + end_, capacity - end_);
         if (!got) {
             readFailure_ = std::move(got.error());
             ended_ = true;
@@ -50,11 +47,11 @@ Result<bool> LineReader::fill() {
         }
         const std::size_t before = end_;
         end_ += *got;
-        if (end_ > highWater_) highWater_ = end_;
+        buffer_.wrote(end_);
         // The whole lines end at the last line feed; only the new bytes can
         // hold one, and it is usually among the last few.
         for (std::size_t i = end_; i > before; --i) {
-            if (buffer_[i - 1] == '\n') {
+            if (buffer[i - 1] == '\n') {
                 whole_ = i;
                 return true;
             }
@@ -62,8 +59,8 @@ Result<bool> LineReader::fill() {
     }
 }
 
-TakenLine takeLine(const char* line) {
-    ByteMasks masks = scanLineFeedsAndEquals(line);
+Line PendingLines::nextByFullScan() {
+    const char* const line = at_;
     const char* block = line;
     std::size_t equals = std::string_view::npos;
     unsigned equalSigns = 0;  // how many; only whether it is one matters
@@ -74,17 +71,22 @@ TakenLine takeLine(const char* line) {
         equals = equals == std::string_view::npos && bits != 0 ? first : equals;
         equalSigns += (bits != 0) + ((bits & (bits - 1)) != 0);
     };
-    while (masks.lineFeeds == 0) {
-        count(masks.equalSigns);
+    for (;;) {
+        const char* const bytes = textAt(block, 0).reach(scanWidth);
+        const std::uint32_t lineFeeds = equalTo32(bytes, '\n');
+        const std::uint32_t equalsSigns = equalTo32(bytes, '=');
+        if (lineFeeds != 0) {
+            // Line feeds are never equals signs: lineFeeds - 1 keeps the bits
+            // below the first.
+            count(equalsSigns & (lineFeeds - 1));
+            const auto size = static_cast<std::size_t>(block - line) + std::countr_zero(lineFeeds);
+            const bool carriageReturn = size > 0 && line[size - 1] == '\r';
+            at_ = line + size + 1;
+            return {textAt(line, size - carriageReturn), equals, equalSigns == 1};
+        }
+        count(equalsSigns);
         block += scanWidth;
-        masks = scanLineFeedsAndEquals(block);
     }
-    // Line feeds are never equals signs: lineFeeds - 1 keeps the bits below
-    // the first.
-    count(masks.equalSigns & (masks.lineFeeds - 1));
-    const auto size = static_cast<std::size_t>(block - line) + std::countr_zero(masks.lineFeeds);
-    const bool carriageReturn = size > 0 && line[size - 1] == '\r';
-    return {Line{{line, size - carriageReturn}, equals, equalSigns == 1}, line + size + 1};
 }
 
 }  // namespace divuroz

@@ -1,52 +1,38 @@
+// The grammar of the get reply, through both readers: the one that ships,
+// with its quick checks, and the one with the exact rules alone, which must
+// give every reply the same outcome, message and all.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "client/get.hpp"
-#include "client/lookup.hpp"
+#include "client/reply_rules.hpp"
+#include "memory_source.hpp"
 
 using namespace divuroz;
+using doubles::MemorySource;
 
 namespace {
 
-// Hands out the given pieces one read at a time, then the end of the data or
-// a read failure.
-class PieceSource final : public ByteSource {
-public:
-    explicit PieceSource(std::vector<std::string> pieces, bool failAtEnd = false)
-        : pieces_(std::move(pieces)), failAtEnd_(failAtEnd) {}
-    Result<std::size_t> read(char* buffer, std::size_t size) override {
-        ++reads;
-        if (index_ == pieces_.size()) {
-            if (failAtEnd_) return fail(Error::system("read unix test", ECONNRESET));
-            return std::size_t{0};
-        }
-        std::string& piece = pieces_[index_];
-        std::size_t n = std::min(size, piece.size() - offset_);
-        piece.copy(buffer, n, offset_);
-        offset_ += n;
-        if (offset_ == piece.size()) {
-            ++index_;
-            offset_ = 0;
-        }
-        return n;
-    }
-    int reads = 0;
+const Error resetFailure = Error::system("read unix test", ECONNRESET);
 
-private:
-    std::vector<std::string> pieces_;
-    std::size_t index_ = 0, offset_ = 0;
-    bool failAtEnd_;
-};
+std::string messageOf(const Result<>& result) { return result ? "ok" : result.error().message; }
 
-std::string outcome(std::vector<std::string> pieces, bool failAtEnd = false) {
-    PieceSource source(std::move(pieces), failAtEnd);
-    auto result = parseGetReply(source);
-    return result ? "ok" : result.error().message;
+// The outcome of the reply handed out in the given pieces, then the end of
+// the data or a read failure; the two readers must agree on it.
+std::string outcome(const std::vector<std::string>& pieces, bool failAtEnd = false) {
+    const auto failure = failAtEnd ? std::optional<Error>(resetFailure) : std::nullopt;
+    auto quick = MemorySource::ofPieces(pieces, failure);
+    auto exact = MemorySource::ofPieces(pieces, failure);
+    const std::string message = messageOf(parseGetReply(quick));
+    EXPECT_EQ(messageOf(parseReply<ExactValues>(exact, systemResolver())), message)
+        << "the exact reader differs on " << testing::PrintToString(pieces);
+    return message;
 }
 
-std::string outcome(std::string reply) { return outcome(std::vector<std::string>{std::move(reply)}); }
+std::string outcome(const std::string& reply) { return outcome(std::vector<std::string>{reply}); }
 
 const std::string key(64, 'a');
 const std::string upperKey(64, 'F');
@@ -216,19 +202,7 @@ TEST(GetReply, ReadFailureAfterPendingBytes) {
 }
 
 TEST(GetReply, StopsReadingAtTheEmptyLine) {
-    PieceSource source({"errno=0\n\n", "never read\n"});
+    auto source = MemorySource::ofPieces({"errno=0\n\n", "never read\n"});
     EXPECT_TRUE(parseGetReply(source));
-    EXPECT_EQ(source.reads, 1);
-}
-
-TEST(SocketInterfaceName, StripsTheLastExtension) {
-    struct Case {
-        std::string_view path, name;
-    } cases[] = {
-        {"/var/run/wireguard/wg0.sock", "wg0"}, {"/var/run/wireguard/a.b.sock", "a.b"},
-        {"/var/run/wireguard/wg0", "wg0"},      {"/var/run/wireguard/wg0.", "wg0"},
-        {"/var/run/wireguard/.sock", ""},       {"/var/run/wireguard/wg0.sock.old", "wg0.sock"},
-        {"wg1.sock", "wg1"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(socketInterfaceName(c.path), c.name) << c.path;
+    EXPECT_EQ(source.reads(), 1);
 }

@@ -1,13 +1,14 @@
-// The classes of the bytes of 16-byte blocks, and the 32-byte scans that
-// find the line feeds and equals signs of reply lines: the vector form that
-// the build uses and the word form of other machines, both against a byte
-// loop.
+// The byte scans: the classes of the bytes of 16-byte blocks, and the
+// 32-byte scans of reply lines, by the kernel that the build uses and by the
+// portable word kernel, its model, both against a byte loop.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <type_traits>
 
-#include "platform/byte_scan.hpp"
+#include "platform/scan/scan.hpp"
+#include "platform/scan/word.hpp"
 
 using namespace divuroz;
 
@@ -31,7 +32,7 @@ TEST(ByteClasses, MatchEveryByteInBothForms) {
     std::mt19937 random(20261220);
     const auto check = [](const char* bytes) {
         const Block block = loadBlock(bytes);
-        const scan_detail::WordBlock words = scan_detail::loadWords(bytes);
+        const scan::word::Block words = scan::word::loadBlock(bytes);
         const struct {
             char lo, hi;
         } ranges[] = {{'0', '9'}, {'3', '9'}, {'6', '9'}, {'.', '.'}, {':', ':'}, {'\n', '\n'}, {'=', '='}, {'\0', '\0'}};
@@ -39,20 +40,20 @@ TEST(ByteClasses, MatchEveryByteInBothForms) {
             const auto lo = static_cast<unsigned char>(r.lo), hi = static_cast<unsigned char>(r.hi);
             const std::uint32_t expected = reference(bytes, [&](unsigned char c) { return c >= lo && c <= hi; });
             EXPECT_EQ(between(block, r.lo, r.hi), expected) << r.lo << r.hi;
-            EXPECT_EQ(scan_detail::between(words, r.lo, r.hi), expected) << r.lo << r.hi;
+            EXPECT_EQ(scan::word::between(words, r.lo, r.hi), expected) << r.lo << r.hi;
             if (lo == hi) {
                 EXPECT_EQ(equalTo(block, r.lo), expected) << r.lo;
-                EXPECT_EQ(scan_detail::equalTo(words, r.lo), expected) << r.lo;
+                EXPECT_EQ(scan::word::equalTo(words, r.lo), expected) << r.lo;
             }
         }
         const std::uint32_t hex = reference(bytes, [](unsigned char c) {
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         });
         EXPECT_EQ(hexDigits(block), hex);
-        EXPECT_EQ(scan_detail::hexDigits(words), hex);
+        EXPECT_EQ(scan::word::hexDigits(words), hex);
         const std::uint32_t either = reference(bytes, [](unsigned char c) { return c == '\n' || c == '='; });
         EXPECT_EQ(equalToEither(block, '\n', '='), either);
-        EXPECT_EQ(scan_detail::equalToEither(words, '\n', '='), either);
+        EXPECT_EQ(scan::word::equalToEither(words, '\n', '='), either);
     };
     char bytes[blockSize];
     for (int value = 0; value < 256; ++value) {
@@ -77,15 +78,26 @@ TEST(LineScan, FindsEveryLineFeedAndEqualsSign) {
     const char alphabet[] = {'\n', '=', '\r', 'a', '0', '\0', '\x8a', '\xbd', '\x0b', '\x3c', '\x3e', '\x1d', '\x0e'};
     for (int round = 0; round < 5000; ++round) {
         char bytes[scanWidth];
-        ByteMasks expected;
+        std::uint32_t lineFeeds = 0, equalSigns = 0;
         for (std::size_t i = 0; i < scanWidth; ++i) {
             bytes[i] = alphabet[random() % sizeof alphabet];
-            if (bytes[i] == '\n') expected.lineFeeds |= std::uint32_t{1} << i;
-            if (bytes[i] == '=') expected.equalSigns |= std::uint32_t{1} << i;
+            if (bytes[i] == '\n') lineFeeds |= std::uint32_t{1} << i;
+            if (bytes[i] == '=') equalSigns |= std::uint32_t{1} << i;
         }
-        const ByteMasks got = scanLineFeedsAndEquals(bytes);
-        EXPECT_EQ(got.lineFeeds, expected.lineFeeds);
-        EXPECT_EQ(got.equalSigns, expected.equalSigns);
-        EXPECT_EQ(scanLineFeedsOrEquals(bytes), expected.lineFeeds | expected.equalSigns);
+        EXPECT_EQ(equalTo32(bytes, '\n'), lineFeeds);
+        EXPECT_EQ(equalTo32(bytes, '='), equalSigns);
+        EXPECT_EQ(equalToEither32(bytes, '\n', '='), lineFeeds | equalSigns);
     }
+}
+
+TEST(ByteClasses, ComeFromTheKernelTheBuildAsksFor) {
+#if defined(DIVUROZ_SCAN_PORTABLE)
+    EXPECT_TRUE((std::is_same_v<Block, scan::word::Block>)) << "DIVUROZ_SCAN=portable takes the word kernel";
+#elif defined(__SSE2__)
+    EXPECT_TRUE((std::is_same_v<Block, scan::sse2::Block>));
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+    EXPECT_TRUE((std::is_same_v<Block, scan::neon::Block>));
+#else
+    EXPECT_TRUE((std::is_same_v<Block, scan::word::Block>));
+#endif
 }

@@ -1,0 +1,55 @@
+#include "client/reply_rules.hpp"
+
+#include <string>
+
+#include "client/reply_failure.hpp"
+#include "domain/address.hpp"
+#include "domain/integer.hpp"
+#include "domain/keys.hpp"
+
+namespace divuroz {
+
+Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
+    return parseReply<QuickValues>(source, resolver);
+}
+
+// Kept out of line, away from the loop over the lines: it is rarely needed.
+[[gnu::noinline]] std::optional<Error> exactFailure(Rule rule, std::string_view value, const Resolver& resolver) {
+    switch (rule) {
+        case Rule::Errno: {
+            auto number = parseInteger(value);
+            if (!number) return std::move(number.error());
+            if (*number != 0) return replyFailure(concat("errno=", std::to_string(*number)));
+            return std::nullopt;
+        }
+        case Rule::Integer:
+            if (auto number = parseInteger(value); !number) return std::move(number.error());
+            return std::nullopt;
+        case Rule::WireKey:
+            if (auto key = decodeKeyWire(value); !key) return std::move(key.error());
+            return std::nullopt;
+        case Rule::Endpoint:
+            if (auto endpoint = resolveEndpoint(value, resolver); !endpoint) return std::move(endpoint.error());
+            return std::nullopt;
+        case Rule::Prefix:
+            if (auto network = parseNetwork(value); !network) return std::move(network.error());
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A faulty daemon must not put a key into an error line: the line is shown
+// up to the name of a secret key (and its "=", if one follows), with or
+// without its "=".
+Error malformedLineFailure(std::string_view line) {
+    for (std::string_view secretKey : {"private_key", "preshared_key"}) {
+        if (!line.starts_with(secretKey)) continue;
+        std::string shown(secretKey);
+        if (line.substr(secretKey.size()).starts_with('=')) shown += '=';
+        shown += "(hidden)";
+        return Error::plain(concat("malformed reply line ", quoteBytes(shown)));
+    }
+    return Error::plain(concat("malformed reply line ", quoteBytes(line)));
+}
+
+}  // namespace divuroz

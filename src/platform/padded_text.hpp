@@ -1,0 +1,98 @@
+// Texts that checks may read past. A check that classifies 16 bytes at once
+// reads whole blocks, past the end of a short text too; the bytes it reads
+// there must exist, though it never judges them. A PaddedText carries how
+// many bytes may be read from its start, and only storage that keeps
+// readable bytes after its data (a PaddedStorage) makes one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/contract.hpp"
+
+namespace divuroz {
+
+// How many readable bytes padded storage keeps after its data: as far as any
+// check reads past the end of a text.
+inline constexpr std::size_t textPadding = 64;
+
+class PaddedText {
+public:
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {data_, size_}; }
+    char operator[](std::size_t i) const {
+        DIVUROZ_EXPECTS(i < readable_);
+        return data_[i];
+    }
+
+    // data(), for a check that is about to read `count` bytes from it. A
+    // checked build stops the process when they are not all readable.
+    const char* reach([[maybe_unused]] std::size_t count) const {
+        DIVUROZ_EXPECTS(count <= readable_);
+        return data_;
+    }
+
+    // The text from `offset` (at most size()) on; what follows it stays
+    // readable.
+    PaddedText from(std::size_t offset) const {
+        DIVUROZ_EXPECTS(offset <= size_);
+        return {data_ + offset, size_ - offset, readableFrom(offset)};
+    }
+
+    // The first `count` bytes (at most size()).
+    PaddedText first(std::size_t count) const {
+        DIVUROZ_EXPECTS(count <= size_);
+        return {data_, count, readableFrom(0)};
+    }
+
+#if defined(DIVUROZ_CHECKED)
+    // How many bytes may be read from data() on: the text's own and those
+    // after it in its storage.
+    std::size_t readable() const { return readable_; }
+#endif
+
+private:
+    friend class PaddedStorage;
+    PaddedText(const char* data, std::size_t size, [[maybe_unused]] std::size_t readable)
+        : data_(data), size_(size) {
+#if defined(DIVUROZ_CHECKED)
+        readable_ = readable;
+#endif
+    }
+
+    std::size_t readableFrom([[maybe_unused]] std::size_t offset) const {
+#if defined(DIVUROZ_CHECKED)
+        return readable_ - offset;
+#else
+        return 0;
+#endif
+    }
+
+    const char* data_;
+    std::size_t size_;
+    // Only checked builds keep the count, for their checks; elsewhere a
+    // PaddedText costs what a string_view does.
+#if defined(DIVUROZ_CHECKED)
+    std::size_t readable_;
+#endif
+};
+
+// The base of every owner of storage whose texts are padded: `capacity`
+// bytes of data, then `padding` more that are readable and initialised.
+class PaddedStorage {
+protected:
+    PaddedStorage() = default;
+    ~PaddedStorage() = default;
+
+    // The `size` bytes at `at`, inside the data of the storage at `begin`.
+    static PaddedText textIn(const char* begin, std::size_t capacity, std::size_t padding, const char* at,
+                             std::size_t size) {
+        DIVUROZ_EXPECTS(at >= begin && size <= capacity && at - begin <= static_cast<std::ptrdiff_t>(capacity - size));
+        return {at, size, static_cast<std::size_t>(begin + capacity + padding - at)};
+    }
+};
+
+}  // namespace divuroz

@@ -1,0 +1,39 @@
+// The x86-64 kernel: classifies the 16 bytes of a block with SSE2, which
+// every x86-64 processor has.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace divuroz::scan::sse2 {
+
+struct Block {
+    __m128i bytes;
+};
+
+inline Block loadBlock(const char* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+
+inline std::uint32_t bitsOf(__m128i matched) { return static_cast<std::uint32_t>(_mm_movemask_epi8(matched)); }
+
+// All ones in each byte that lies in [lo, hi], unsigned: once lo is taken
+// away, subtracting hi - lo with saturation leaves zero exactly there.
+inline __m128i inRange(__m128i bytes, char lo, char hi) {
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(lo));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(hi - lo))), _mm_setzero_si128());
+}
+
+inline std::uint32_t equalTo(Block b, char c) { return bitsOf(_mm_cmpeq_epi8(b.bytes, _mm_set1_epi8(c))); }
+
+inline std::uint32_t equalToEither(Block b, char c, char d) {
+    return bitsOf(_mm_or_si128(_mm_cmpeq_epi8(b.bytes, _mm_set1_epi8(c)), _mm_cmpeq_epi8(b.bytes, _mm_set1_epi8(d))));
+}
+
+inline std::uint32_t between(Block b, char lo, char hi) { return bitsOf(inRange(b.bytes, lo, hi)); }
+
+inline std::uint32_t hexDigits(Block b) {
+    const __m128i lower = _mm_or_si128(b.bytes, _mm_set1_epi8(0x20));
+    return bitsOf(_mm_or_si128(inRange(b.bytes, '0', '9'), inRange(lower, 'a', 'f')));
+}
+
+}  // namespace divuroz::scan::sse2

@@ -59,12 +59,11 @@ inline WholeLine wholeKeyLine(PaddedText ahead) {
     const std::uint32_t marks = equalToEither32(p, '\n', '=');
     const auto equals = static_cast<std::size_t>(std::countr_zero(marks));
     // One mark at most among the 32 bytes, and that one an "=" within the
-    // first block: the line goes on past them, so its value and the byte
-    // after it are readable. Most lines have their line feed among the 32
-    // bytes and are ruled out by the first test.
+    // first block: the line goes on past them. Most lines have their line
+    // feed among the 32 bytes and are ruled out by the first test.
     if ((marks & (marks - 1)) != 0 || equals >= blockSize || p[equals] != '=') return {};
     const std::size_t length = equals + 1 + wireSize + 1;
-    if (ahead.reach(length)[length - 1] != '\n') return {};
+    if (length > ahead.size() || ahead[length - 1] != '\n') return {};
     if (!isKeyWire(ahead.from(equals + 1).first(wireSize))) return {};
     return {length, equals};
 }

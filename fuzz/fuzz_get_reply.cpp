@@ -11,18 +11,20 @@
 //   the rest    the reply
 // The filler lets short inputs make lines around the 65,535-byte limit.
 //
-// Every "endpoint" line whose value could need the resolver or the service
-// database (a host that is no IP literal, a port that is no number) makes the
-// input skipped; no_lookup.cpp makes sure nothing slips through.
+// Endpoint names and services are answered by the offline resolver of the
+// test support (doubles::OfflineResolver: gateway.test, v6first.test,
+// v6only.test, v4only.test; wireguard, domain), so no input is skipped;
+// no_lookup.cpp makes sure that the system's resolver is never reached.
 //
-// Checked against a reference reader built from the reply rules: the outcome
-// (success, read failure, over-long line, malformed line, or the first
-// failing value and its failure), that reads never ask for zero bytes or for
-// more than the reader's buffer holds and stop after the end or a failure,
-// that a malformed line's failure quotes the line but hides everything after
-// the name of a secret key, and that quoteBytes is printable and reversible.
-#include <sanitizer/asan_interface.h>
-
+// The reader that ships (quick checks first) and the reader with the exact
+// rules alone must give every input the same outcome and a byte-identical
+// message. Both are checked against a reference reader built from the reply
+// rules: the outcome (success, read failure, over-long line, malformed line,
+// or the first failing value and its failure); that reads never ask for
+// zero bytes or for more than the reader's buffer holds, into a buffer that
+// is all addressable, and stop after the end or a failure; that a malformed
+// line's failure quotes the line but hides everything after the name of a
+// secret key; and that quoteBytes is printable and reversible.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -33,11 +35,12 @@
 #include <utility>
 #include <vector>
 
+#include "client/reply_rules.hpp"
 #include "domain/address.hpp"
-#include "fuzz_support.hpp"
-#include "client/get.hpp"
-#include "client/line_reader.hpp"
 #include "domain/keys.hpp"
+#include "fuzz_support.hpp"
+#include "memory_source.hpp"
+#include "offline_resolver.hpp"
 
 namespace {
 
@@ -47,42 +50,6 @@ using fuzz::violation;
 constexpr std::string_view injectedFailure = "read fuzz-socket: input/output error";
 constexpr std::string_view tooLongFailure = "reply line too long";
 constexpr std::size_t maxLine = 65535;
-
-class PieceSource final : public divuroz::ByteSource {
-public:
-    PieceSource(std::string_view stream, std::vector<std::size_t> pieces, bool failAtEnd)
-        : stream_(stream), pieces_(std::move(pieces)), failAtEnd_(failAtEnd) {}
-
-    divuroz::Result<std::size_t> read(char* buffer, std::size_t size) override {
-        check(!finished_, "no read after the end of the data or a read failure");
-        check(size > 0, "a read asks for at least one byte");
-        check(size <= divuroz::LineReader::capacity, "a read fits the reader's buffer");
-        check(__asan_region_is_poisoned(buffer, size) == nullptr, "a read's buffer is all addressable");
-        const std::size_t left = stream_.size() - offset_;
-        if (left == 0) {
-            finished_ = true;
-            if (failAtEnd_) return divuroz::fail(divuroz::Error{std::string(injectedFailure), EIO, false});
-            return std::size_t{0};
-        }
-        std::size_t piece = size;
-        if (!pieces_.empty()) {
-            const std::size_t chosen = pieces_[calls_++ % pieces_.size()];
-            if (chosen != 0) piece = chosen;
-        }
-        piece = std::min({piece, size, left});
-        std::memcpy(buffer, stream_.data() + offset_, piece);
-        offset_ += piece;
-        return piece;
-    }
-
-private:
-    std::string_view stream_;
-    std::vector<std::size_t> pieces_;
-    bool failAtEnd_;
-    std::size_t offset_ = 0;
-    std::size_t calls_ = 0;
-    bool finished_ = false;
-};
 
 // ---- reference reader -----------------------------------------------------
 
@@ -106,51 +73,23 @@ Rule refRule(std::string_view key, bool peerLevel) {
     return Rule::Ignore;
 }
 
-// A signed 64-bit decimal: the value, or nullopt.
-std::optional<long long> refInteger(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
-    if (text.size() > 19) return std::nullopt;
-    unsigned __int128 value = 0;
-    for (char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
-    const unsigned __int128 limit = (static_cast<unsigned __int128>(1) << 63) - (negative ? 0 : 1);
-    if (value > limit) return std::nullopt;
-    return negative ? static_cast<long long>(-static_cast<__int128>(value)) : static_cast<long long>(value);
-}
-
 bool refWireKey(std::string_view value) {
     return value.size() == 64 && value.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
 }
 
+const doubles::OfflineResolver resolver;
+
+// The resolution rule with the offline resolver's names and services.
 bool refEndpoint(std::string_view value) {
     if (value.empty()) return true;
     auto parts = fuzz::refSplitHostPort(value);
-    return parts && fuzz::refPort(parts->port) && fuzz::hostIsLiteral(parts->host);
+    if (!parts) return false;
+    const std::string_view host = parts->host, port = parts->port;
+    if (fuzz::portIsNumeric(port) ? !fuzz::refPort(port) : !resolver.udpPort(port)) return false;
+    return fuzz::hostIsLiteral(host) || resolver.hostAddresses(host).has_value();
 }
 
-bool refPrefix(std::string_view value) {
-    const std::size_t slash = value.find('/');
-    if (slash == std::string_view::npos) return false;
-    const std::string_view address = value.substr(0, slash);
-    std::string_view length = value.substr(slash + 1);
-    if (address.find('%') != std::string_view::npos) return false;
-    unsigned max = 0;
-    if (fuzz::refLiteral(address, AF_INET)) {
-        max = 32;
-    } else if (fuzz::refLiteral(address, AF_INET6)) {
-        max = 128;
-    } else {
-        return false;
-    }
-    if (length.empty() || length.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    while (length.size() > 1 && length.front() == '0') length.remove_prefix(1);
-    return length.size() <= 3 && std::stoul(std::string(length)) <= max;
-}
+bool refPrefix(std::string_view value) { return fuzz::refNetwork(value).has_value(); }
 
 struct Expected {
     enum Kind { Success, ReadFailure, TooLong, Malformed, Recorded } kind = Success;
@@ -214,8 +153,8 @@ Expected refRead(std::string_view stream, bool failAtEnd) {
         bool passes = true;
         switch (rule) {
             case Rule::Ignore: break;
-            case Rule::Errno: passes = refInteger(value) == 0; break;
-            case Rule::Integer: passes = refInteger(value).has_value(); break;
+            case Rule::Errno: passes = fuzz::refInteger(value) == 0; break;
+            case Rule::Integer: passes = fuzz::refInteger(value).has_value(); break;
             case Rule::WireKey: passes = refWireKey(value); break;
             case Rule::Endpoint: passes = refEndpoint(value); break;
             case Rule::Prefix: passes = refPrefix(value); break;
@@ -224,21 +163,6 @@ Expected refRead(std::string_view stream, bool failAtEnd) {
     }
     if (failAtEnd) return Expected::of(Expected::ReadFailure);
     return recorded ? *recorded : Expected{};
-}
-
-// Every "endpoint" line of the stream, at whatever level, must be safe to
-// resolve here.
-bool endpointsAreOffline(std::string_view stream) {
-    constexpr std::string_view key = "endpoint=";
-    for (std::size_t start = 0; start <= stream.size();) {
-        std::size_t end = stream.find('\n', start);
-        if (end == std::string_view::npos) end = stream.size();
-        std::string_view line = stream.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.starts_with(key) && !fuzz::endpointIsOffline(line.substr(key.size()))) return false;
-        start = end + 1;
-    }
-    return true;
 }
 
 std::string unquote(std::string_view quoted) {
@@ -302,7 +226,7 @@ void checkOutcome(const divuroz::Result<>& result, const Expected& expected, std
     const std::string_view value = expected.value;
     switch (expected.rule) {
         case Rule::Errno:
-            if (auto number = refInteger(value)) {
+            if (auto number = fuzz::refInteger(value)) {
                 check(message.starts_with("read: ") && message.ends_with("errno=" + std::to_string(*number)),
                       "a non-zero errno gives the daemon error", message);
                 return;
@@ -318,7 +242,7 @@ void checkOutcome(const divuroz::Result<>& result, const Expected& expected, std
             return;
         }
         case Rule::Endpoint: {
-            auto endpoint = divuroz::resolveEndpoint(value);
+            auto endpoint = divuroz::resolveEndpoint(value, resolver);
             check(!endpoint && message == endpoint.error().message, "an endpoint failure is resolveEndpoint's",
                   message);
             return;
@@ -361,13 +285,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream.append(fillerLength, fillerByte);
     stream.append(reply.substr(fillerPosition));
 
-    if (!endpointsAreOffline(stream)) return 0;
-
     checkQuoteBytes(reply);
 
-    const Expected expected = refRead(stream, flags & 1);
-    PieceSource source(stream, std::move(pieces), flags & 1);
-    const auto result = divuroz::parseGetReply(source);
-    checkOutcome(result, expected, stream);
+    const bool failAtEnd = flags & 1;
+    const auto failure = failAtEnd ? std::optional(divuroz::Error{std::string(injectedFailure), EIO, false}) : std::nullopt;
+    doubles::MemorySource quickSource(stream, pieces, failure), exactSource(stream, pieces, failure);
+    const auto quick = divuroz::parseGetReply(quickSource, resolver);
+    const auto exact = divuroz::parseReply<divuroz::ExactValues>(exactSource, resolver);
+    check(quick.has_value() == exact.has_value() &&
+              (quick || (quick.error().message == exact.error().message && quick.error().code == exact.error().code)),
+          "the reader with quick checks and the exact reader agree", quick ? "accepted" : quick.error().message);
+    for (const doubles::MemorySource* source : {&quickSource, &exactSource}) {
+        check(!source->readAfterEnd(), "no read after the end of the data or a read failure");
+        check(!source->unaddressableBuffer(), "a read's buffer is all addressable");
+        for (const auto& read : source->reads()) {
+            check(read.asked > 0, "a read asks for at least one byte");
+            check(read.asked <= divuroz::LineReader::capacity, "a read fits the reader's buffer");
+        }
+    }
+    checkOutcome(quick, refRead(stream, failAtEnd), stream);
     return 0;
 }

@@ -6,24 +6,21 @@
 //   back to itself;
 // - trimSpace gives a part of its input that matches a reference trimmer of
 //   ASCII and Unicode white space inside valid UTF-8, and is idempotent;
-// - readPrivateKey, fed the input through a pipe and through a packet socket
-//   in small records, reads no more than 65 bytes and gives the reference
-//   result: the key of the trimmed first 65 bytes unless it is invalid or
-//   all-zero, "invalid private key" otherwise;
+// - readPrivateKey, fed the input in one piece and in short pieces of a size
+//   the first byte chooses, never asks for a byte past the 65th and gives the
+//   reference result: the key of the trimmed first 65 bytes unless it is
+//   invalid or all-zero, "invalid private key" otherwise;
 // - when the input has 32 bytes, those as a key survive both text round trips,
 //   with every variant of the last character's two free bits.
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.hpp"
 #include "domain/keys.hpp"
+#include "fuzz_support.hpp"
+#include "memory_source.hpp"
 
 namespace {
 
@@ -143,43 +140,23 @@ void checkTextRoundTrip(const divuroz::Key25519& key) {
     }
 }
 
-// Feeds `data` through a pipe and hands readPrivateKey's result, the bytes
-// delivered and how many of them it left unread to `checkResult`.
-template <class Check>
-void throughPipe(std::string_view data, Check&& checkResult) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    // A pipe holds at least one page; only the first 65 bytes matter.
-    const std::size_t wanted = std::min<std::size_t>(data.size(), 4096);
-    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    ssize_t written = wanted == 0 ? 0 : ::write(fds[1], data.data(), wanted);
-    ::close(fds[1]);
-    if (written < 0) written = 0;
-    auto result = divuroz::readPrivateKey({fds[0], "fuzz-pipe"});
-    char rest[4096];
-    std::size_t left = 0;
-    for (ssize_t got; (got = ::read(fds[0], rest, sizeof rest)) > 0;) left += static_cast<std::size_t>(got);
-    ::close(fds[0]);
-    checkResult(result, data.substr(0, static_cast<std::size_t>(written)), std::optional<std::size_t>(left));
-}
-
-// The same through a packet socket whose records are `record` bytes long, so
-// that every read returns a short count.
-template <class Check>
-void throughRecords(std::string_view data, std::size_t record, Check&& checkResult) {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return;
-    const std::size_t wanted = std::min<std::size_t>(data.size(), 130);
-    std::size_t sent = 0;
-    while (sent < wanted) {
-        const std::size_t size = std::min(record, wanted - sent);
-        if (::send(fds[1], data.data() + sent, size, MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(size)) break;
-        sent += size;
+// Feeds `data` to readPrivateKey in pieces of `piece` bytes (0: as much as
+// a read asks for) and checks what it asked for and what it gave.
+void checkRead(std::string_view data, std::size_t piece) {
+    doubles::MemorySource source(data, {piece});
+    auto result = divuroz::readPrivateKey(source);
+    const std::size_t consumed = std::min<std::size_t>(data.size(), 65);
+    check(source.handedOut() == consumed, "readPrivateKey reads up to 65 bytes or the end", data);
+    for (const auto& read : source.reads()) {
+        check(read.asked > 0 && read.at + read.asked <= 65, "readPrivateKey never asks for a byte past the 65th", data);
     }
-    ::close(fds[1]);
-    auto result = divuroz::readPrivateKey({fds[0], "fuzz-records"});
-    ::close(fds[0]);
-    checkResult(result, data.substr(0, sent), std::nullopt);
+    auto ref = refReadPrivateKey(data.substr(0, consumed));
+    check(result.has_value() == ref.has_value(), "readPrivateKey accepts exactly the reference's inputs", data);
+    if (result) {
+        check(std::equal(ref->begin(), ref->end(), result->data()), "readPrivateKey gives the reference's key", data);
+    } else {
+        check(result.error().message == "invalid private key", "readPrivateKey's content failure", result.error().message);
+    }
 }
 
 }  // namespace
@@ -211,20 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // readPrivateKey
-    auto checkRead = [&](const divuroz::Result<divuroz::Key25519>& result, std::string_view delivered,
-                         std::optional<std::size_t> left) {
-        const std::size_t consumed = std::min<std::size_t>(delivered.size(), 65);
-        if (left) check(*left == delivered.size() - consumed, "readPrivateKey reads no more than 65 bytes", text);
-        auto ref = refReadPrivateKey(delivered.substr(0, consumed));
-        check(result.has_value() == ref.has_value(), "readPrivateKey accepts exactly the reference's inputs", text);
-        if (result) {
-            check(std::equal(ref->begin(), ref->end(), result->data()), "readPrivateKey gives the reference's key", text);
-        } else {
-            check(result.error().message == "invalid private key", "readPrivateKey's content failure", result.error().message);
-        }
-    };
-    throughPipe(text, checkRead);
-    if (size > 0) throughRecords(text, static_cast<std::size_t>(data[0] % 7) + 1, checkRead);
+    checkRead(text, 0);
+    if (size > 0) checkRead(text, static_cast<std::size_t>(data[0] % 7) + 1);
 
     // Raw keys.
     if (size >= 32) {

@@ -20,29 +20,6 @@ namespace {
 
 using fuzz::check;
 
-std::optional<divuroz::Network> refParse(std::string_view text) {
-    const std::size_t slash = text.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    const std::string_view address = text.substr(0, slash);
-    std::string_view length = text.substr(slash + 1);
-    if (address.find('%') != std::string_view::npos) return std::nullopt;
-    auto literal = fuzz::refLiteral(address, AF_INET);
-    if (!literal) literal = fuzz::refLiteral(address, AF_INET6);
-    if (!literal) return std::nullopt;
-    if (length.empty() || length.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    while (length.size() > 1 && length.front() == '0') length.remove_prefix(1);
-    if (length.size() > 3) return std::nullopt;
-    const unsigned bits = static_cast<unsigned>(std::stoul(std::string(length)));
-    if (bits > literal->size * 8u) return std::nullopt;
-    divuroz::Network n;
-    n.address = *literal;
-    n.prefixLength = static_cast<std::uint8_t>(bits);
-    for (unsigned bit = bits; bit < literal->size * 8u; ++bit) {
-        n.address.bytes[bit / 8] &= static_cast<std::uint8_t>(~(0x80u >> (bit % 8)));
-    }
-    return n;
-}
-
 // A network as it reads back from its text form.
 divuroz::Network normalised(divuroz::Network n) {
     if (n.address.size == 16 && n.prefixLength >= 96 && fuzz::isMapped(n.address.bytes.data())) {
@@ -61,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::asText(data, size);
 
     auto network = divuroz::parseNetwork(text);
-    auto ref = refParse(text);
+    auto ref = fuzz::refNetwork(text);
     check(network.has_value() == ref.has_value(), "parseNetwork accepts exactly the reference's texts", text);
     if (!network) {
         check(network.error().message == "invalid CIDR address: " + std::string(text), "parseNetwork's failure text",

@@ -15,21 +15,27 @@
 // - parseInteger against a reference of the integer rule: value, outcome and
 //   the whole failure message; isPlainInteger exactly for 1 to 18 digits;
 // - isKeyWire exactly where decodeKeyWire succeeds;
-// - the classes of 16-byte blocks and the 32-byte line-feed and equals-sign
-//   scan, in the build's vector form and in plain words, against byte loops,
-//   at every offset of the input.
+// - wholeKeyLine, on the input as pending lines, only where the input starts
+//   with a line that has exactly one "=" there and a value that
+//   decodeKeyWire accepts;
+// - the classes of 16-byte blocks and the 32-byte line scans, by the build's
+//   kernel and by the portable word kernel, against byte loops, at every
+//   offset of the input.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "client/get.hpp"
 #include "domain/address.hpp"
+#include "domain/integer.hpp"
 #include "domain/keys.hpp"
+#include "domain/quick_checks.hpp"
 #include "fuzz_support.hpp"
-#include "platform/byte_scan.hpp"
+#include "padded_buffer.hpp"
 #include "platform/inet.hpp"
+#include "platform/scan/scan.hpp"
+#include "platform/scan/word.hpp"
 
 namespace {
 
@@ -39,12 +45,12 @@ using fuzz::check;
 // text itself repeated after it.
 template <class Check>
 bool quick(Check quickCheck, std::string_view text) {
-    std::string zeros(text), repeated(text);
-    zeros.append(divuroz::blockReach, '\0');
-    while (repeated.size() < text.size() + divuroz::blockReach) repeated += text.empty() ? std::string_view("0") : text;
-    const bool answer = quickCheck(divuroz::PaddedText{std::string_view(zeros).substr(0, text.size())});
-    check(quickCheck(divuroz::PaddedText{std::string_view(repeated).substr(0, text.size())}) == answer,
-          "a quick check does not judge the bytes after the text", text);
+    std::string repeated(text);
+    while (repeated.size() < text.size() + divuroz::textPadding) repeated += text.empty() ? std::string_view("0") : text;
+    const bool answer = quickCheck(doubles::PaddedBuffer(text).text());
+    const doubles::PaddedBuffer followed(repeated, '0');
+    check(quickCheck(followed.text().first(text.size())) == answer, "a quick check does not judge the bytes after the text",
+          text);
     return answer;
 }
 
@@ -80,33 +86,9 @@ void checkNetwork(std::string_view text) {
     if (exact && divuroz::formatNetwork(*exact) == text) check(plain, "a network as written is plain", text);
 }
 
-// The integer rule, written out: an optional sign, digits, signed 64 bits.
-std::optional<long long> refInteger(std::string_view text, std::string& reason) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-        reason = "invalid syntax";
-        return std::nullopt;
-    }
-    unsigned __int128 value = 0;
-    for (char c : text) {
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > (static_cast<unsigned __int128>(1) << 64)) break;  // far out of range already
-    }
-    const unsigned __int128 limit = (static_cast<unsigned __int128>(1) << 63) - (negative ? 0 : 1);
-    if (value > limit) {
-        reason = "value out of range";
-        return std::nullopt;
-    }
-    return negative ? static_cast<long long>(-static_cast<__int128>(value)) : static_cast<long long>(value);
-}
-
 void checkInteger(std::string_view text) {
     std::string reason;
-    const auto expected = refInteger(text, reason);
+    const auto expected = fuzz::refInteger(text, &reason);
     const auto got = divuroz::parseInteger(text);
     if (expected) {
         check(got && *got == *expected, "parseInteger gives the value", text);
@@ -122,6 +104,19 @@ void checkInteger(std::string_view text) {
 void checkKey(std::string_view text) {
     check(quick(divuroz::isKeyWire, text) == divuroz::decodeKeyWire(text).has_value(),
           "isKeyWire agrees with decodeKeyWire", text);
+}
+
+void checkWholeKeyLine(std::string_view text) {
+    // As pending lines, the input ends with a line feed.
+    const std::string pending = std::string(text) + "\n";
+    const divuroz::WholeLine line = divuroz::wholeKeyLine(doubles::PaddedBuffer(pending).text());
+    if (!line) return;
+    const std::string_view taken = std::string_view(pending).substr(0, line.length);
+    check(line.length <= pending.size() && taken.find('\n') == line.length - 1, "a whole line ends at its line feed", text);
+    check(taken.find('=') == line.equals && taken.rfind('=') == line.equals, "a whole key line has one \"=\", there", text);
+    check(taken.size() < 2 || taken[taken.size() - 2] != '\r', "a whole key line has no carriage return to drop", text);
+    check(divuroz::decodeKeyWire(taken.substr(line.equals + 1, line.length - line.equals - 2)).has_value(),
+          "decodeKeyWire accepts the value of a whole key line", text);
 }
 
 // The bits of the bytes of a window that `is` holds for.
@@ -143,25 +138,25 @@ void checkScan(std::string_view text) {
         }
         const std::string_view shown(window, sizeof window);
         const auto is = [](unsigned char c) { return [c](unsigned char b) { return b == c; }; };
-        const divuroz::ByteMasks masks = divuroz::scanLineFeedsAndEquals(window);
-        check(masks.lineFeeds == bitsWhere(window, sizeof window, is('\n')) &&
-                  masks.equalSigns == bitsWhere(window, sizeof window, is('=')),
+        const std::uint32_t lineFeeds = bitsWhere(window, sizeof window, is('\n'));
+        const std::uint32_t equalSigns = bitsWhere(window, sizeof window, is('='));
+        check(divuroz::equalTo32(window, '\n') == lineFeeds && divuroz::equalTo32(window, '=') == equalSigns,
               "the scan finds every line feed and equals sign", shown);
-        check(divuroz::scanLineFeedsOrEquals(window) == (masks.lineFeeds | masks.equalSigns),
+        check(divuroz::equalToEither32(window, '\n', '=') == (lineFeeds | equalSigns),
               "the joint scan finds every line feed and equals sign", shown);
 
         const divuroz::Block block = divuroz::loadBlock(window);
-        const auto words = divuroz::scan_detail::loadWords(window);
+        const auto words = divuroz::scan::word::loadBlock(window);
         const std::size_t n = divuroz::blockSize;
         const auto digit = [](unsigned char b) { return b >= '0' && b <= '9'; };
         const auto hex = [&](unsigned char b) { return digit(b) || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f'); };
         const std::uint32_t digits = bitsWhere(window, n, digit), hexes = bitsWhere(window, n, hex);
         const std::uint32_t colons = bitsWhere(window, n, is(':'));
-        check(divuroz::between(block, '0', '9') == digits && divuroz::scan_detail::between(words, '0', '9') == digits,
+        check(divuroz::between(block, '0', '9') == digits && divuroz::scan::word::between(words, '0', '9') == digits,
               "a range finds every digit", shown);
-        check(divuroz::hexDigits(block) == hexes && divuroz::scan_detail::hexDigits(words) == hexes,
+        check(divuroz::hexDigits(block) == hexes && divuroz::scan::word::hexDigits(words) == hexes,
               "the hexadecimal digits are found", shown);
-        check(divuroz::equalTo(block, ':') == colons && divuroz::scan_detail::equalTo(words, ':') == colons,
+        check(divuroz::equalTo(block, ':') == colons && divuroz::scan::word::equalTo(words, ':') == colons,
               "every colon is found", shown);
         if (offset >= 64) break;  // enough offsets for long inputs
     }
@@ -177,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkNetwork(text);
     checkInteger(text);
     checkKey(text);
+    checkWholeKeyLine(text);
     checkScan(text);
     return 0;
 }

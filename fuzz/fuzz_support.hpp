@@ -116,6 +116,54 @@ inline std::optional<divuroz::IpAddress> refLiteral(std::string_view text, int f
     return a;
 }
 
+// ---- integers and networks ----------------------------------------------
+
+// The integer rule: an optional sign, one or more digits, a value in the
+// signed 64-bit range. The value, or nullopt with the reason of the failure
+// ("invalid syntax" or "value out of range").
+inline std::optional<long long> refInteger(std::string_view text, std::string* reason = nullptr) {
+    auto failure = [&](const char* why) {
+        if (reason != nullptr) *reason = why;
+        return std::nullopt;
+    };
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return failure("invalid syntax");
+    // The range, by the digits as text: fewer than 19 significant digits are
+    // in it, more are out, and 19 are compared with the bound.
+    while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+    const std::string_view bound = negative ? "9223372036854775808" : "9223372036854775807";
+    if (text.size() > bound.size() || (text.size() == bound.size() && text > bound)) return failure("value out of range");
+    const std::string digits = (negative ? "-" : "") + std::string(text);
+    return std::stoll(digits);
+}
+
+// A network in CIDR notation: an IPv4 or IPv6 literal without a zone, "/",
+// and decimal digits worth at most 32 or 128; the address with every bit
+// after the prefix cleared.
+inline std::optional<divuroz::Network> refNetwork(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view address = text.substr(0, slash);
+    std::string_view length = text.substr(slash + 1);
+    if (address.find('%') != std::string_view::npos) return std::nullopt;
+    auto literal = refLiteral(address, AF_INET);
+    if (!literal) literal = refLiteral(address, AF_INET6);
+    if (!literal) return std::nullopt;
+    if (length.empty() || length.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    while (length.size() > 1 && length.front() == '0') length.remove_prefix(1);
+    if (length.size() > 3) return std::nullopt;
+    const unsigned bits = static_cast<unsigned>(std::stoul(std::string(length)));
+    if (bits > literal->size * 8u) return std::nullopt;
+    divuroz::Network n;
+    n.address = *literal;
+    n.prefixLength = static_cast<std::uint8_t>(bits);
+    for (unsigned bit = bits; bit < literal->size * 8u; ++bit) {
+        n.address.bytes[bit / 8] &= static_cast<std::uint8_t>(~(0x80u >> (bit % 8)));
+    }
+    return n;
+}
+
 // ---- host and port ------------------------------------------------------
 
 struct RefHostPort {
@@ -163,10 +211,9 @@ inline std::optional<std::uint16_t> refPort(std::string_view port) {
 }
 
 // A host that resolves without the resolver: empty, an IPv4 or IPv6
-// literal, or an IPv6 literal with a non-empty zone.
+// literal, or an IPv6 literal with a non-empty zone of any bytes.
 inline bool hostIsLiteral(std::string_view host) {
     if (host.empty()) return true;
-    if (host.find('\0') != std::string_view::npos) return false;
     if (refLiteral(host, AF_INET) || refLiteral(host, AF_INET6)) return true;
     const std::size_t percent = host.find('%');
     if (percent == std::string_view::npos || percent + 1 == host.size()) return false;

@@ -143,6 +143,13 @@ def get_reply():
         "public_key=" + BOB.hex() + "\nendpoint=\nendpoint=:0\nendpoint=[fe80::1%1]:1\n"
         "endpoint=[::ffff:192.0.2.1]:7\nendpoint=192.0.2.1:70000\n\n"))
     write(t, "peer-endpoint-bad", reply("public_key=" + BOB.hex() + "\nendpoint=2001:db8::1:700\n\n"))
+    # Names and services that the fuzzer's offline resolver knows, and some
+    # that it does not.
+    write(t, "peer-endpoint-names", reply(
+        "public_key=" + BOB.hex() + "\nendpoint=gateway.test:51820\nendpoint=[v6only.test]:wireguard\n"
+        "endpoint=v6first.test:domain\nendpoint=[v4only.test]:7\n\n"))
+    write(t, "peer-endpoint-unknown-name", reply("public_key=" + BOB.hex() + "\nendpoint=elsewhere.test:7\n\n"))
+    write(t, "peer-endpoint-unknown-service", reply("public_key=" + BOB.hex() + "\nendpoint=gateway.test:nope\n\n"))
     write(t, "key-lengths", reply("private_key=" + ALICE.hex()[:63] + "\n"
                                   "private_key=" + ALICE.hex()[:62] + "\nprivate_key=\n\n"))
     write(t, "allowed-ip-bad", reply("public_key=" + BOB.hex() + "\nallowed_ip=10.0.0.0/33\nallowed_ip=10.0.0.1\n\n"))

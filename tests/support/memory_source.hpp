@@ -50,15 +50,22 @@ public:
             data += text;
             sizes.push_back(text.size());
         }
-        return MemorySource(std::move(data), std::move(sizes), std::move(failure));
+        return MemorySource(Owned{}, std::move(data), std::move(sizes), std::move(failure));
     }
 
     MemorySource(const MemorySource&) = delete;
     MemorySource& operator=(const MemorySource&) = delete;
 
+    // One read as the source saw it: where in the data it started, how many
+    // bytes it asked for and how many it got.
+    struct Read {
+        std::size_t at = 0;
+        std::size_t asked = 0;
+        std::size_t got = 0;
+    };
+
     divuroz::Result<std::size_t> read(char* buffer, std::size_t size) override {
-        ++reads_;
-        asks_.push_back(size);
+        log_.push_back({offset_, size, 0});
 #if defined(DOUBLES_ADDRESS_SANITIZER)
         if (size > 0 && __asan_region_is_poisoned(buffer, size) != nullptr) unaddressable_ = true;
 #endif
@@ -80,12 +87,12 @@ public:
         }
         std::memcpy(buffer, data_.data() + offset_, n);
         offset_ += n;
+        log_.back().got = n;
         return n;
     }
 
-    // How many reads there were, and the size that each asked for.
-    int reads() const { return reads_; }
-    const std::vector<std::size_t>& asks() const { return asks_; }
+    // The reads, in order.
+    const std::vector<Read>& reads() const { return log_; }
     // How many bytes of the data were handed out.
     std::size_t handedOut() const { return offset_; }
     // Whether a read came after the end of the data or the failure.
@@ -95,7 +102,8 @@ public:
     bool unaddressableBuffer() const { return unaddressable_; }
 
 private:
-    MemorySource(std::string owned, std::vector<std::size_t> pieces, std::optional<divuroz::Error> failure)
+    struct Owned {};
+    MemorySource(Owned, std::string owned, std::vector<std::size_t> pieces, std::optional<divuroz::Error> failure)
         : owned_(std::move(owned)), data_(owned_), pieces_(std::move(pieces)), failure_(std::move(failure)) {}
 
     std::string owned_;
@@ -105,8 +113,7 @@ private:
     std::size_t offset_ = 0;
     std::size_t nextPiece_ = 0;
     std::size_t pieceLeft_ = 0;
-    int reads_ = 0;
-    std::vector<std::size_t> asks_;
+    std::vector<Read> log_;
     bool finished_ = false;
     bool readAfterEnd_ = false;
     bool unaddressable_ = false;

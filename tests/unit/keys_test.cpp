@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <string>
-#include <vector>
 
 #include "fixtures.hpp"
 #include "memory_source.hpp"
@@ -262,7 +261,7 @@ TEST(ReadPrivateKey, StopsAtSixtyFiveBytes) {
     // Each read asks for what is left of the 65 bytes, and none follows
     // the 65th.
     EXPECT_EQ(source.handedOut(), 65u);
-    EXPECT_EQ(source.asks(), (std::vector<std::size_t>{65, 58, 51, 44, 37, 30, 23, 16, 9, 2}));
+    for (const auto& read : source.reads()) EXPECT_EQ(read.at + read.asked, 65u);
 }
 
 TEST(ReadPrivateKey, ReadFailurePassesThrough) {

@@ -204,5 +204,5 @@ TEST(GetReply, ReadFailureAfterPendingBytes) {
 TEST(GetReply, StopsReadingAtTheEmptyLine) {
     auto source = MemorySource::ofPieces({"errno=0\n\n", "never read\n"});
     EXPECT_TRUE(parseGetReply(source));
-    EXPECT_EQ(source.reads(), 1);
+    EXPECT_EQ(source.reads().size(), 1u);
 }

@@ -7,15 +7,17 @@
 #     -DDIVUROZ_MACOS_TOOLS=$PWD/build-macos/cache
 #
 # DIVUROZ_MACOS_TOOLS holds bin/zig-cc, bin/zig-c++, bin/zig-ar and
-# bin/zig-ranlib (wrappers that run `zig cc -target aarch64-macos` and so on)
-# and the target's libsodium under libsodium/ (include/, lib/libsodium.a,
-# lib/pkgconfig/libsodium.pc).
+# bin/zig-ranlib (wrappers that run `zig cc -target aarch64-macos.12.0` and so
+# on), bin/macos-ld (LLVM's Mach-O linker with chained fixups, Zig's libc++
+# and libc++abi and the stub of libSystem) and the target's libsodium under
+# libsodium/ (include/, lib/libsodium.a, lib/pkgconfig/libsodium.pc).
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR arm64)
 
 # This file is read again for every check that CMake compiles.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DIVUROZ_MACOS_TOOLS)
-if(NOT DIVUROZ_MACOS_TOOLS OR NOT EXISTS "${DIVUROZ_MACOS_TOOLS}/bin/zig-c++")
+if(NOT DIVUROZ_MACOS_TOOLS OR NOT EXISTS "${DIVUROZ_MACOS_TOOLS}/bin/zig-c++"
+   OR NOT EXISTS "${DIVUROZ_MACOS_TOOLS}/bin/macos-ld")
   message(FATAL_ERROR "DIVUROZ_MACOS_TOOLS must name the directory that scripts/build-macos prepares (build-macos/cache)")
 endif()
 
@@ -24,6 +26,12 @@ set(CMAKE_CXX_COMPILER "${DIVUROZ_MACOS_TOOLS}/bin/zig-c++")
 # Archives in the Darwin format, with a symbol table the Mach-O linker reads.
 set(CMAKE_AR "${DIVUROZ_MACOS_TOOLS}/bin/zig-ar" CACHE FILEPATH "archiver for the target" FORCE)
 set(CMAKE_RANLIB "${DIVUROZ_MACOS_TOOLS}/bin/zig-ranlib" CACHE FILEPATH "ranlib for the target" FORCE)
+# Zig's own Mach-O linker binds lazily; macos-ld binds every symbol at launch
+# (chained fixups). It takes what a compiler driver's link would.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_LINK_EXECUTABLE
+    "${DIVUROZ_MACOS_TOOLS}/bin/macos-ld <FLAGS> <CMAKE_${lang}_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+endforeach()
 
 # Libraries and headers of the target only; programs of the build machine.
 set(CMAKE_FIND_ROOT_PATH "${DIVUROZ_MACOS_TOOLS}/libsodium")

@@ -70,6 +70,12 @@ bool installStandardStreams(const Stdio& stdio) {
     struct sigaction action {};
     action.sa_handler = stdio.ignoreSigpipe ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGPIPE, &action, nullptr);
+    const rlimit stack{stdio.stackLimit, stdio.stackLimit};
+    if (stdio.stackLimit != 0 && ::setrlimit(RLIMIT_STACK, &stack) != 0) {
+        const int error = errno;
+        (void)!::write(errorFd, &error, sizeof error);
+        ::_exit(127);
+    }
     if (installStandardStreams(stdio)) {
         markHighDescriptorsCloseOnExec(descriptorBound);
         ::execv(path, argv);
@@ -195,6 +201,7 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
 
     Stdio stdio;
     stdio.ignoreSigpipe = options.ignoreSigpipe;
+    stdio.stackLimit = options.stackLimit;
     if (!options.closeStdin) stdio.in = options.stdinFd >= 0 ? options.stdinFd : in.read.get();
     if (!options.closeStdout) stdio.out = out.write.get();
     if (!options.closeStderr) stdio.err = err.write.get();

@@ -48,6 +48,9 @@ struct RunOptions {
     bool stderrFull = false;
     // The child is killed with SIGKILL once this has passed (result.timedOut).
     std::chrono::milliseconds timeout{60'000};
+    // When not 0, the child starts with this limit on its stack, in bytes
+    // (as `ulimit -s` sets it, in KiB).
+    std::size_t stackLimit = 0;
 };
 
 struct RunResult {
@@ -122,6 +125,7 @@ struct Stdio {
     int out = -1;
     int err = -1;
     bool ignoreSigpipe = false;
+    std::size_t stackLimit = 0;  // bytes, 0 for the test process's own
 };
 
 // Starts a program without waiting for it; returns its pid. Throws

@@ -1,7 +1,7 @@
 // The show command of the built binary: finding an interface's socket in
 // /var/run/wireguard, the get exchange with the daemon behind it, and the
 // outcomes that only a real connection shows. How reply lines are read and
-// judged is covered from memory by tests/unit/get_reply_test.cpp.
+// judged is covered from memory by tests/unit/reply_rules_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -26,6 +26,7 @@
 #include "files.hpp"
 #include "fixtures.hpp"
 #include "linux/connect_trace.hpp"
+#include "linux/descriptor_audit.hpp"
 #include "linux/real_daemon.hpp"
 #include "linux/test_namespace.hpp"
 #include "outcomes.hpp"
@@ -314,6 +315,30 @@ TEST_F(ShowReply, SendsOnlyTheGetRequestAndJudgesTheReplyAsItArrives) {
             EXPECT_GE(daemon.chunksSentWhenClientClosed().value_or(0), row.chunksNeeded);
         }
         EXPECT_EQ(daemon.received(), getRequest) << "sent more than the get request";
+    }
+}
+
+TEST_F(ShowReply, ReadsAndFailsWithItsErrorLineUnderA64KiBStack) {
+    if (sanitizerBuild) GTEST_SKIP() << "AddressSanitizer keeps more of every frame on the stack than 64 KiB allow";
+    // Replies whose endpoints are literals: looking a name up may take more
+    // stack in the system's resolver than the tool itself does.
+    const std::string peer = "public_key=" + bob.publicWire + "\nendpoint=198.51.100.7:51820\nallowed_ip=10.0.0.0/8\n";
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += peer;
+    const struct {
+        const char* title;
+        std::string reply;
+        std::string error;
+    } rows[] = {
+        {"a reply of 2,000 peers, longer than the reader's buffer", "private_key=" + alice.privateWire + "\n" + many +
+                                                                        "errno=0\n\n", ""},
+        {"a daemon error", many + "errno=5\n\n", "read: uapi: errno=5"},
+        {"a malformed line", peer + "endpoint\n\n", "malformed reply line \"endpoint\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        FakeDaemon daemon(wg0, {.chunks = {row.reply}, .ending = Ending::Close});
+        expectOutcome(show("wg0", {.stackLimit = 64 * 1024}), row.error);
     }
 }
 

@@ -1,5 +1,5 @@
 // The portable part of the test harness: the process runner.
-// linux/harness_test.cpp tests the Linux part.
+// linux/harness_linux_test.cpp tests the Linux part.
 #include <gtest/gtest.h>
 #include <signal.h>
 

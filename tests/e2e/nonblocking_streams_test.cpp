@@ -1,6 +1,6 @@
 // Hostile callers: standard streams handed over in non-blocking mode.
-// linux/hardening_test.cpp has the hostile daemons and the key's copies in
-// memory.
+// linux/error_line_test.cpp has hostile daemons' messages, and
+// linux/key_in_memory_test.cpp the private key's copies in memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 // The Linux part of the test harness: the namespace, the daemons, the inotify
-// watch, the connect tracer and the descriptor audit. harness_test.cpp tests
-// the portable part.
+// watch, the connect tracer and the descriptor audit. harness_process_test.cpp
+// tests the portable part.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>

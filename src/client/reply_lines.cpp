@@ -72,19 +72,19 @@ Line PendingLines::nextByFullScan() {
         equalSigns += (bits != 0) + ((bits & (bits - 1)) != 0);
     };
     for (;;) {
-        const char* const bytes = textAt(block, 0).reach(scanWidth);
+        const char* const bytes = scanAt(block);
         const std::uint32_t lineFeeds = equalTo32(bytes, '\n');
-        const std::uint32_t equalsSigns = equalTo32(bytes, '=');
+        const std::uint32_t equalsAt = equalTo32(bytes, '=');
         if (lineFeeds != 0) {
             // Line feeds are never equals signs: lineFeeds - 1 keeps the bits
             // below the first.
-            count(equalsSigns & (lineFeeds - 1));
+            count(equalsAt & (lineFeeds - 1));
             const auto size = static_cast<std::size_t>(block - line) + std::countr_zero(lineFeeds);
             const bool carriageReturn = size > 0 && line[size - 1] == '\r';
             at_ = line + size + 1;
             return {textAt(line, size - carriageReturn), equals, equalSigns == 1};
         }
-        count(equalsSigns);
+        count(equalsAt);
         block += scanWidth;
     }
 }

@@ -26,6 +26,12 @@ struct Line {
     bool oneEquals;      // it has exactly one "="
 };
 
+// The reader's buffer, which holds the daemon's private key: at most 65,536
+// bytes at a time, and one more for the line feed put after a last line that
+// has none.
+inline constexpr std::size_t replyBytesHeld = 65536;
+using ReplyBuffer = StaticSecretBuffer<replyBytesHeld + 1>;
+
 class LineReader;
 
 // The whole lines that a LineReader holds now, taken one at a time. Each
@@ -53,19 +59,22 @@ public:
 
 private:
     friend class LineReader;
-    using Buffer = StaticSecretBuffer<65536 + 1>;
-    PendingLines(const Buffer& buffer, const char* at, const char* end) : buffer_(&buffer), at_(at), end_(end) {}
+    PendingLines(const ReplyBuffer& buffer, const char* at, const char* end) : buffer_(&buffer), at_(at), end_(end) {}
     Line nextByFullScan();
     PaddedText textAt(const char* at, std::size_t size) const { return buffer_->text(at, size); }
+    // The 32 bytes at `at`, inside a pending line, for a scan: the line feed
+    // that ends the line comes before the end of the data, and the buffer's
+    // padding follows that.
+    const char* scanAt(const char* at) const { return textAt(at, 0).reach(scanWidth); }
 
-    const Buffer* buffer_;
+    const ReplyBuffer* buffer_;
     const char* at_;
     const char* end_;
 };
 
 class LineReader {
 public:
-    static constexpr std::size_t capacity = 65536;
+    static constexpr std::size_t capacity = replyBytesHeld;
     static constexpr std::size_t maxLineLength = capacity - 1;
 
     explicit LineReader(ByteSource& source) : source_(source) {}
@@ -91,17 +100,14 @@ private:
     std::size_t end_ = 0;    // the end of the data
     bool ended_ = false;
     std::optional<Error> readFailure_;
-    // Replies carry the private key. Room for a whole line and for the line
-    // feed put after a last line that has none.
-    PendingLines::Buffer buffer_;
-    static_assert(PendingLines::Buffer::capacity == capacity + 1);
+    ReplyBuffer buffer_;
 };
 
 inline PaddedText PendingLines::ahead() const { return textAt(at_, static_cast<std::size_t>(end_ - at_)); }
 
 inline Line PendingLines::next() {
     const char* const line = at_;
-    const std::uint32_t marks = equalToEither32(textAt(line, 0).reach(scanWidth), '\n', '=');
+    const std::uint32_t marks = equalToEither32(scanAt(line), '\n', '=');
     const auto first = static_cast<std::size_t>(std::countr_zero(marks));
     const std::uint32_t rest = marks & (marks - 1);
     std::size_t lineFeed;
@@ -113,7 +119,7 @@ inline Line PendingLines::next() {
         std::uint32_t later;
         do {
             block += scanWidth;
-            later = equalToEither32(textAt(block, 0).reach(scanWidth), '\n', '=');
+            later = equalToEither32(scanAt(block), '\n', '=');
         } while (later == 0);
         lineFeed = static_cast<std::size_t>(block - line) + std::countr_zero(later);
     }

@@ -2,19 +2,36 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace divuroz {
 
+namespace {
+
+// Nothing is left to report a failed write to. The message is written in
+// pieces with no formatting call, which would be one more symbol for every
+// run of the tool to bind at start-up.
+void say(const char* text, std::size_t size) { (void)!::write(STDERR_FILENO, text, size); }
+void say(const char* text) { say(text, std::strlen(text)); }
+
+}  // namespace
+
 void expectationBroken(const char* condition, const char* file, int line) {
-    char message[512];
-    const int size = std::snprintf(message, sizeof message, "divuroz: broken expectation: %s (%s:%d)\n", condition,
-                                   file, line);
-    if (size > 0) {
-        // Nothing is left to report a failed write to.
-        (void)!::write(STDERR_FILENO, message, static_cast<std::size_t>(size) < sizeof message ? size : sizeof message - 1);
-    }
+    char digits[12];
+    char* at = digits + sizeof digits;
+    unsigned value = line > 0 ? static_cast<unsigned>(line) : 0;
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    say("divuroz: broken expectation: ");
+    say(condition);
+    say(" (");
+    say(file);
+    say(":");
+    say(at, static_cast<std::size_t>(digits + sizeof digits - at));
+    say(")\n");
     std::abort();
 }
 

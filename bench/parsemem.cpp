@@ -13,6 +13,14 @@
 //   parsemem: BYTES bytes, parse MS ms (GB/s), copy MS ms (GB/s), parse/copy R;
 //   fastest parse MS ms (GB/s)
 // and exits 1 when the reply does not parse (its failure is printed).
+//
+// Instructions are counted on the two entry points below, whose plain C
+// names valgrind's callgrind is given (--toggle-collect=parsemem_parse, and
+// =parsemem_copy): one parse of the reply including the source's copies, and
+// the same copies alone. bench/show.sh counts each in a run of its own,
+// `parsemem FILE 1`, and takes the second from the first. Both build the
+// same source from the same bytes, so that whatever the source costs is
+// taken out of the parse whatever the source's class is called.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,15 +29,26 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/get.hpp"
 
+// Kept out of line and out of any interprocedural optimisation, so that the
+// symbol that callgrind names is the one that runs (g++ could otherwise call
+// a specialised copy under another name).
+#if defined(__clang__)
+#define PARSEMEM_ENTRY extern "C" __attribute__((noinline, used))
+#else
+#define PARSEMEM_ENTRY extern "C" __attribute__((noinline, noipa, used))
+#endif
+
 namespace {
 
+// The reply in memory, handed out in reads of the size asked for.
 class MemorySource final : public divuroz::ByteSource {
 public:
-    explicit MemorySource(const std::string& data) : data_(data) {}
+    explicit MemorySource(std::string_view data) : data_(data) {}
     divuroz::Result<std::size_t> read(char* buffer, std::size_t size) override {
         const std::size_t n = std::min(size, data_.size() - offset_);
         std::memcpy(buffer, data_.data() + offset_, n);
@@ -38,9 +57,12 @@ public:
     }
 
 private:
-    const std::string& data_;
+    std::string_view data_;
     std::size_t offset_ = 0;
 };
+
+// Why the last parse failed.
+std::string parseFailure;
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -51,6 +73,25 @@ double median(std::vector<double> values) {
 }
 
 }  // namespace
+
+// One parse of the reply, from a source of its own; false if it fails.
+PARSEMEM_ENTRY bool parsemem_parse(const char* data, std::size_t size) {
+    MemorySource source(std::string_view(data, size));
+    const auto result = divuroz::parseGetReply(source);
+    if (!result) parseFailure = result.error().message;
+    return result.has_value();
+}
+
+// The same source's reads of the whole reply into a 64 KiB buffer, nothing
+// parsed.
+PARSEMEM_ENTRY void parsemem_copy(const char* data, std::size_t size) {
+    static char sink[65536];
+    MemorySource source(std::string_view(data, size));
+    while (*source.read(sink, sizeof sink) != 0) {
+        // Keeps the copies from being optimised away.
+        asm volatile("" : : "r"(sink) : "memory");
+    }
+}
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -69,22 +110,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    static char sink[65536];
     std::vector<double> parse, copy;
     for (int round = 0; round < rounds; ++round) {
-        MemorySource parsed(reply);
         const auto t0 = std::chrono::steady_clock::now();
-        const auto result = divuroz::parseGetReply(parsed);
+        const bool parsed = parsemem_parse(reply.data(), reply.size());
         const auto t1 = std::chrono::steady_clock::now();
-        if (!result) {
-            std::fprintf(stderr, "parsemem: the reply does not parse: %s\n", result.error().message.c_str());
+        if (!parsed) {
+            std::fprintf(stderr, "parsemem: the reply does not parse: %s\n", parseFailure.c_str());
             return 1;
         }
-        MemorySource copied(reply);
-        while (*copied.read(sink, sizeof sink) != 0) {
-            // Keeps the copies from being optimised away.
-            asm volatile("" : : "r"(sink) : "memory");
-        }
+        parsemem_copy(reply.data(), reply.size());
         const auto t2 = std::chrono::steady_clock::now();
         parse.push_back(seconds(t1 - t0));
         copy.push_back(seconds(t2 - t1));

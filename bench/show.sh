@@ -128,18 +128,35 @@ compare() {
   verdict "$label" "$(median "${ratios[@]}")" "$goal"
 }
 
-# parse_instructions PARSEMEM FILE: the instructions of one parseGetReply of
-# FILE by PARSEMEM, without those of the in-memory source's copy (the toggle
-# on its read turns counting off inside it). Each toggle flips counting on
-# entry and exit, so the parser is named in full: a pattern like
-# *parseGetReply* would also match a helper instantiated for one of its
-# lambdas and, where the compiler keeps that helper out of line, leave its
-# instructions uncounted.
+# collected PROGRAM ENTRY FILE: the instructions that callgrind counts in a
+# run of `PROGRAM FILE 1` from entry to exit of the function ENTRY, all it
+# calls included.
+collected() {
+  "${client[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$2" \
+    "$1" "$3" 1 2>&1 | sed -n 's/^==[0-9]*== Collected : //p'
+}
+
+# parse_instructions PARSEMEM FILE: the instructions of one parse of FILE by
+# PARSEMEM, without those of the in-memory source. parsemem's two entry
+# points have plain C names, so that no rename or template in the parser
+# changes what they name: parsemem_parse (one parse, the source's copies
+# included) and parsemem_copy (the same source's copies alone), counted in
+# two runs; the parser's count is the first less the second. Fails, saying
+# why, when either count is implausibly small (a toggle that named nothing
+# counts 0): the parse at less than one instruction a byte of the reply, the
+# copies at less than one per 64 bytes.
 parse_instructions() {
-  "${client[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-    --toggle-collect='divuroz::parseGetReply(divuroz::ByteSource&)' \
-    --toggle-collect='*MemorySource::read*' "$1" "$2" 1 2>&1 |
-    sed -n 's/^==[0-9]*== Collected : //p'
+  local bytes total copy parser
+  bytes=$(wc -c <"$2")
+  total=$(collected "$1" parsemem_parse "$2")
+  copy=$(collected "$1" parsemem_copy "$2")
+  parser=$((${total:-0} - ${copy:-0}))
+  if [ "${copy:-0}" -lt $((bytes / 64)) ] || [ "$parser" -lt "$bytes" ]; then
+    echo "implausible instruction counts for $2 ($bytes bytes) by $1: parsemem_parse ${total:-none}," \
+      "parsemem_copy ${copy:-none}" >&2
+    return 1
+  fi
+  echo "$parser"
 }
 
 # parse_rate LINE: the GB/s of the median parse of a parsemem line.
@@ -250,13 +267,17 @@ for reply in "wireguard-go:$tmp/get-reply" "fakestream:$tmp/fake-reply"; do
     echo "    before: ${before#parsemem: * bytes, }"
   fi
   if [ "${BENCH_INSTRUCTIONS:-}" = 1 ]; then
-    count=$(parse_instructions "$HELPERS/parsemem" "$file")
+    bytes=$(wc -c <"$file")
+    count=$(parse_instructions "$HELPERS/parsemem" "$file") || exit 1
     peers_in=$(grep -c '^public_key=' "$file" || true)
-    printf '    instructions: %s, %.0f a peer' "$count" "$(ratio "$count" "$peers_in")"
+    printf '    instructions: %s, %.4f a byte, %.0f a peer' "$count" "$(ratio "$count" "$bytes")" "$(ratio "$count" "$peers_in")"
     if [ -n "$BASELINE" ] && [ -x "$BASELINE/bench/parsemem" ]; then
-      before_count=$(parse_instructions "$BASELINE/bench/parsemem" "$file")
-      printf '; before %s, %.0f a peer; ratio %.3f' "$before_count" "$(ratio "$before_count" "$peers_in")" \
-        "$(ratio "$count" "$before_count")"
+      if before_count=$(parse_instructions "$BASELINE/bench/parsemem" "$file" 2>/dev/null); then
+        printf '; before %s, %.4f a byte; ratio %.4f' "$before_count" "$(ratio "$before_count" "$bytes")" \
+          "$(ratio "$count" "$before_count")"
+      else
+        printf '; before: not counted (its parsemem has no parsemem_parse and parsemem_copy)'
+      fi
     fi
     printf '\n'
   fi

@@ -76,6 +76,11 @@ double median(std::vector<double> values) {
 
 // One parse of the reply, from a source of its own; false if it fails.
 PARSEMEM_ENTRY bool parsemem_parse(const char* data, std::size_t size) {
+    // The parser keeps its buffer on the stack, and where that falls within
+    // a page (which the size of the environment moves) changes the count by
+    // some thousandths of a percent: the frame starts on a page boundary.
+    alignas(4096) volatile char pageStart = 0;
+    (void)pageStart;
     MemorySource source(std::string_view(data, size));
     const auto result = divuroz::parseGetReply(source);
     if (!result) parseFailure = result.error().message;

@@ -1,18 +1,36 @@
 # shellcheck shell=bash disable=SC2034
-# Shared by the benchmark scripts; sourced, not run.
+# Shared by the benchmark scripts; sourced, not run. Written for bash 3.2
+# (macOS's) as well: no negative array subscripts, no nproc, no realpath, and
+# no expansion of an array that may be empty (bash before 4.4 takes that for
+# an unbound variable under `set -u`).
+#
 # BUILD is the build directory (first argument of each script, default
 # "build" at the top of the repository); DIVUROZ and HELPERS are derived
 # from it, as absolute paths.
 
+# absolute PATH: PATH made absolute from the top of the repository, without
+# resolving links and without requiring that it exists.
+absolute() {
+  case $1 in
+    /*) printf '%s\n' "$1" ;;
+    *) printf '%s/%s\n' "$BENCH_ROOT" "${1#./}" ;;
+  esac
+}
+
+# bench_setup BUILD_DIR DEFAULT_ROUNDS HELPER...: sets BUILD, DIVUROZ,
+# HELPERS, BASELINE, ROUNDS, CORES and the CPU of the runs (pinned), and
+# checks that divuroz and the named helpers are built and hyperfine is
+# installed. Exits 2 (the benchmark cannot run) if not.
 bench_setup() {
-  local root
-  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-  BUILD=$(cd "$root" && realpath -m "${1:-build}")
+  BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  BUILD=$(absolute "$1")
   DIVUROZ=$BUILD/divuroz
   HELPERS=$BUILD/bench
+  ROUNDS=${BENCH_ROUNDS:-$2}
+  shift 2
   local f
-  for f in "$DIVUROZ" "$HELPERS/minimal45" "$HELPERS/rawget" "$HELPERS/fakestream" \
-           "$HELPERS/peakrss" "$HELPERS/stdinfrom" "$HELPERS/parsemem"; do
+  for f in "$DIVUROZ" "$@"; do
+    case $f in /*) ;; *) f=$HELPERS/$f ;; esac
     if [ ! -x "$f" ]; then
       echo "missing $f: build first (bench/run.sh, or cmake -S . -B build -DDIVUROZ_BENCH=ON && cmake --build build)" >&2
       exit 2
@@ -20,18 +38,152 @@ bench_setup() {
   done
   # BENCH_BASELINE names another build directory (an older version of the
   # tool, say) whose divuroz is measured in the same rounds as this one, so
-  # that before and after are side by side in one run. Its parsemem is used
-  # where it has one.
+  # that before and after are side by side in one run.
   BASELINE=
   if [ -n "${BENCH_BASELINE:-}" ]; then
-    BASELINE=$(cd "$root" && realpath -m "$BENCH_BASELINE")
+    BASELINE=$(absolute "$BENCH_BASELINE")
     [ -x "$BASELINE/divuroz" ] || { echo "missing $BASELINE/divuroz (BENCH_BASELINE)" >&2; exit 2; }
   fi
-  command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 2; }
-  # Each comparison is made of several short hyperfine rounds rather than one
-  # long one, so that a slow spell of the machine (other work on it) falls on
-  # all the commands of a round alike; the verdict takes the median round.
-  ROUNDS=${BENCH_ROUNDS:-${2:-5}}
+  command -v hyperfine >/dev/null || { echo "hyperfine is not installed (scripts/provision-debian; brew install hyperfine)" >&2; exit 2; }
+  CORES=$(getconf _NPROCESSORS_ONLN)
+  pin_setup
+}
+
+# pin_setup: CPU is the CPU that every timed command and its daemon run on
+# (BENCH_CPU, default the last one), or empty for no pinning: BENCH_CPU=none,
+# or no taskset (a Mac). PINNING says which, for the output.
+pin_setup() {
+  CPU=${BENCH_CPU:-$((CORES - 1))}
+  if [ "$CPU" = none ]; then
+    CPU=
+    PINNING="unpinned (BENCH_CPU=none)"
+  elif ! command -v taskset >/dev/null; then
+    CPU=
+    PINNING="unpinned (no taskset here)"
+  else
+    PINNING="pinned to CPU $CPU"
+  fi
+}
+
+# pinned COMMAND [ARG...]: runs COMMAND on the benchmark's CPU.
+pinned() {
+  if [ -n "$CPU" ]; then taskset -c "$CPU" "$@"; else "$@"; fi
+}
+
+# ---- inside a private mount and network namespace (show.sh, set.sh)
+
+# bench_namespace SCRIPT TOOL...: unless already inside, checks for root and
+# the tools and runs SCRIPT again with BUILD inside `unshare --mount --net`;
+# inside, puts a tmpfs over /run (so /var/run/wireguard is private to the run
+# and empty), brings up the namespace's own loopback device, and makes the
+# scratch directory TMP and the list PIDS of processes to stop on exit.
+bench_namespace() {
+  local script=$1 tool
+  shift
+  if [ "${DIVUROZ_BENCH_NAMESPACE:-}" != "$$" ]; then
+    [ "$(uname -s)" = Linux ] || { echo "$(basename "$script") needs Linux (network namespaces)" >&2; exit 2; }
+    [ "$(id -u)" -eq 0 ] || { echo "$(basename "$script") must run as root (it makes namespaces)" >&2; exit 2; }
+    for tool in unshare ip "$@"; do
+      command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/provision-debian)" >&2; exit 2; }
+    done
+    # exec keeps the process id, which marks the second start as the inner one.
+    export DIVUROZ_BENCH_NAMESPACE=$$
+    exec unshare --mount --net --propagation private -- bash "$script" "$BUILD"
+  fi
+  mount -t tmpfs -o mode=0755 tmpfs /run
+  # /var/run is a link to /run on Debian; elsewhere it gets a tmpfs too.
+  if [ "$(cd /var/run && pwd -P)" != /run ]; then mount -t tmpfs -o mode=0755 tmpfs /var/run; fi
+  mkdir -p /var/run/wireguard
+  ip link set lo up
+  SOCKETS=/var/run/wireguard
+  TMP=$(mktemp -d)
+  PIDS=()
+  trap bench_cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+# Stops every process started with start_pinned, by its pid, and removes TMP.
+bench_cleanup() {
+  local pid
+  for pid in ${PIDS[@]+"${PIDS[@]}"}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${PIDS[@]+"${PIDS[@]}"}; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$TMP"
+}
+
+# start_pinned LOG COMMAND [ARG...]: starts COMMAND in the background on the
+# benchmark's CPU, its output to LOG, and keeps its pid (taskset execs the
+# command, so the pid is the command's own) in PIDS and LAST_PID.
+start_pinned() {
+  local log=$1
+  shift
+  if [ -n "$CPU" ]; then
+    taskset -c "$CPU" "$@" >"$log" 2>&1 &
+  else
+    "$@" >"$log" 2>&1 &
+  fi
+  LAST_PID=$!
+  PIDS+=("$LAST_PID")
+}
+
+# forget_pid PID: takes PID, a process that has been waited for, out of PIDS.
+forget_pid() {
+  local pid kept=()
+  for pid in ${PIDS[@]+"${PIDS[@]}"}; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+  PIDS=(${kept[@]+"${kept[@]}"})
+}
+
+# wait_socket PATH PID LOG: until PATH is a socket, while PID lives (10 s).
+wait_socket() {
+  local _
+  for _ in $(seq 200); do
+    [ -S "$1" ] && return 0
+    if ! kill -0 "$2" 2>/dev/null; then
+      echo "the daemon for $1 has exited:" >&2
+      cat "$3" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+  echo "no socket at $1 after 10 s" >&2
+  exit 1
+}
+
+# start_wireguard NAME: a wireguard-go daemon for the interface NAME, in the
+# foreground (stopped by its pid), on the benchmark's CPU.
+start_wireguard() {
+  start_pinned "$TMP/wireguard-go-$1.log" env WG_PROCESS_FOREGROUND=1 wireguard-go -f "$1"
+  wait_socket "$SOCKETS/$1.sock" "$LAST_PID" "$TMP/wireguard-go-$1.log"
+}
+
+# ---- timing
+
+# side_by_side TAG RUNS WARMUP NAME COMMAND [NAME COMMAND...]: ROUNDS short
+# hyperfine runs of the commands side by side (no shell), on the benchmark's
+# CPU; round R leaves $TMP/TAG-R.csv and $TMP/TAG-R.txt. Several short rounds
+# rather than one long one, so that a slow spell of the machine falls on all
+# the commands of a round alike; verdicts take the median round.
+side_by_side() {
+  local tag=$1 runs=$2 warmup=$3 round args=()
+  shift 3
+  while [ $# -gt 0 ]; do args+=(-n "$1" "$2"); shift 2; done
+  for round in $(seq 1 "$ROUNDS"); do
+    pinned hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
+      --export-csv "$TMP/$tag-$round.csv" "${args[@]}" >"$TMP/$tag-$round.txt" 2>&1 || {
+      echo "hyperfine failed in round $round:" >&2
+      cat "$TMP/$tag-$round.txt" >&2
+      return 1
+    }
+  done
+}
+
+# round_median TAG ROUND NAME: the median time in seconds of NAME in a round.
+round_median() { csv_field "$TMP/$1-$2.csv" "$3" median; }
+
+# last_round_summary TAG: hyperfine's own lines on time and range of the last
+# round, indented.
+last_round_summary() {
+  echo "(hyperfine's own summary of the last round:)"
+  grep -E '^(Benchmark|  Time|  Range)' "$TMP/$1-$ROUNDS.txt" | sed 's/^/  /'
 }
 
 # csv_field FILE NAME FIELD: one field (mean, median, stddev, min, max; in
@@ -43,10 +195,10 @@ csv_field() {
     END { if (!found) exit 1 }' "$1"
 }
 
-# verdict LABEL RATIO GOAL: prints a PASS or MISS line for RATIO <= GOAL.
+# verdict LABEL RATIO GOAL [NOTE]: a PASS or MISS line for RATIO <= GOAL.
 verdict() {
-  awk -v label="$1" -v r="$2" -v goal="$3" 'BEGIN {
-    printf "%s %s: %.3fx (goal <= %.2fx)\n", (r <= goal ? "PASS" : "MISS"), label, r, goal }'
+  awk -v label="$1" -v r="$2" -v goal="$3" -v note="${4:-}" 'BEGIN {
+    printf "%s %s: %.3fx (goal <= %.2fx)%s\n", (r <= goal ? "PASS" : "MISS"), label, r, goal, note }'
 }
 
 # ms SECONDS: the value in milliseconds, three decimals.
@@ -58,5 +210,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", a / b }'; }
 # median of the arguments.
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# spread VALUES...: "lowest X, highest Y" of the per-round ratios.
-spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "rounds: %d, lowest %.3f, highest %.3f\n", NR, lo, hi }'; }
+# spread VALUES...: "rounds: N, lowest X, highest Y" of per-round ratios.
+spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "rounds: %d, lowest %.3f, highest %.3f", NR, lo, hi }'; }
+
+# ms_range SECONDS...: "LOW-HIGH ms" of the values.
+ms_range() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f-%.1f ms", lo * 1000, hi * 1000 }'; }

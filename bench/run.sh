@@ -1,44 +1,65 @@
 #!/usr/bin/env bash
-# Runs every benchmark of this directory: installs what they need if it is
-# missing (Debian 12, as root), configures and builds the tool and the helpers
-# where needed, then runs keys.sh and show.sh and repeats their verdicts.
-# A missed goal is reported as MISS and does not fail the run; a benchmark
-# that cannot run does.
+# Runs every benchmark of this directory with what is installed (it installs
+# nothing: on Debian, scripts/provision-debian installs what they need):
+# configures and builds the tool and the helpers, runs keys.sh, show.sh and
+# set.sh, and ends with their verdicts: one PASS or MISS line per goal and an
+# INFO line for each figure without a verdict. A missed goal does not fail
+# the run; a benchmark that cannot run does, after the others have run (an
+# ERROR line names it).
+#
+# On Linux (as root, for the namespaces) it runs all three; elsewhere (a Mac)
+# keys.sh alone, since show.sh and set.sh need Linux network namespaces.
 #
 # usage: bench/run.sh [BUILD_DIR]    (default: build)
-# environment: as keys.sh and show.sh; BENCH_BASELINE=DIR also measures the
-#   divuroz of another build directory beside this one (show.sh)
+# environment: as keys.sh, show.sh and set.sh; BENCH_BASELINE=DIR also
+#   measures the divuroz of another build directory beside this one (show.sh,
+#   set.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+system=$(uname -s)
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v make >/dev/null || need+=(make)
-command -v cc >/dev/null || need+=(gcc)
-command -v c++ >/dev/null || need+=(g++)
-[ -e /usr/include/sodium.h ] || need+=(libsodium-dev)
-command -v hyperfine >/dev/null || need+=(hyperfine)
-command -v wireguard-go >/dev/null || need+=(wireguard-go)
-command -v ip >/dev/null || need+=(iproute2)
-{ command -v unshare && command -v taskset; } >/dev/null || need+=(util-linux)
-if [ "${BENCH_INSTRUCTIONS:-}" = 1 ]; then command -v valgrind >/dev/null || need+=(valgrind); fi
-if [ ${#need[@]} -gt 0 ]; then
-  echo "== installing ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+if [ "$system" = Linux ]; then
+  scripts="keys show set"
+  targets="divuroz minimal45 stdinfrom peakrss rawget fakestream capture parsemem"
+  tools="cmake make c++ hyperfine wireguard-go ip unshare taskset valgrind base64 od"
+else
+  scripts="keys"
+  targets="divuroz minimal45 stdinfrom"
+  tools="cmake make c++ hyperfine"
+fi
+missing=
+for tool in $tools; do command -v "$tool" >/dev/null || missing="$missing $tool"; done
+if [ -n "$missing" ]; then
+  echo "bench/run.sh: not installed:$missing (on Debian: scripts/provision-debian)" >&2
+  exit 2
 fi
 
+jobs=$(getconf _NPROCESSORS_ONLN)
+if [ "$system" = Linux ]; then
+  cpu=$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)
+else
+  cpu=$(sysctl -n machdep.cpu.brand_string 2>/dev/null || uname -m)
+fi
 echo "== building in $build"
 cmake -S . -B "$build" -DDIVUROZ_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target divuroz minimal45 rawget fakestream peakrss stdinfrom parsemem >/dev/null
+# shellcheck disable=SC2086 # a list of target names
+cmake --build "$build" -j "$jobs" --target $targets >/dev/null
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-echo "   build type ${build_type:-none}, $(nproc) cores, $(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)"
+echo "   build type ${build_type:-none}, $jobs cores, $cpu"
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-bench/keys.sh "$build" | tee -a "$log"
-bench/show.sh "$build" | tee -a "$log"
+for script in $scripts; do
+  status=0
+  "bench/$script.sh" "$build" 2>&1 | tee -a "$log" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "ERROR $script.sh could not run (exit status $status)" | tee -a "$log"
+  fi
+done
+if [ "$system" != Linux ]; then
+  echo "INFO show.sh and set.sh not run: they need Linux network namespaces" | tee -a "$log"
+fi
 echo "== summary"
-grep -E '^(PASS|MISS|SKIP) ' "$log"
+grep -E '^(PASS|MISS|INFO|ERROR) ' "$log" || true
+if grep -q '^ERROR ' "$log"; then exit 1; fi

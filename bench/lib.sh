@@ -27,6 +27,9 @@ bench_setup() {
   DIVUROZ=$BUILD/divuroz
   HELPERS=$BUILD/bench
   ROUNDS=${BENCH_ROUNDS:-$2}
+  case $ROUNDS in
+    '' | *[!0-9]* | 0) echo "BENCH_ROUNDS must be a whole number of at least 1, not '$ROUNDS'" >&2; exit 2 ;;
+  esac
   shift 2
   local f
   for f in "$DIVUROZ" "$@"; do

@@ -164,14 +164,22 @@ start_wireguard() {
 # hyperfine runs of the commands side by side (no shell), on the benchmark's
 # CPU; round R leaves $TMP/TAG-R.csv and $TMP/TAG-R.txt. Several short rounds
 # rather than one long one, so that a slow spell of the machine falls on all
-# the commands of a round alike; verdicts take the median round.
+# the commands of a round alike; verdicts take the median round. hyperfine
+# runs one command's runs after the other's, so every second round takes the
+# commands in the reverse order, and a spell that falls on the first half of
+# a round favours each command as often.
 side_by_side() {
-  local tag=$1 runs=$2 warmup=$3 round args=()
+  local tag=$1 runs=$2 warmup=$3 round forward=() reverse=()
   shift 3
-  while [ $# -gt 0 ]; do args+=(-n "$1" "$2"); shift 2; done
+  while [ $# -gt 0 ]; do
+    forward=(${forward[@]+"${forward[@]}"} -n "$1" "$2")
+    reverse=(-n "$1" "$2" ${reverse[@]+"${reverse[@]}"})
+    shift 2
+  done
   for round in $(seq 1 "$ROUNDS"); do
+    if [ $((round % 2)) -eq 1 ]; then set -- "${forward[@]}"; else set -- "${reverse[@]}"; fi
     pinned hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
-      --export-csv "$TMP/$tag-$round.csv" "${args[@]}" >"$TMP/$tag-$round.txt" 2>&1 || {
+      --export-csv "$TMP/$tag-$round.csv" "$@" >"$TMP/$tag-$round.txt" 2>&1 || {
       echo "hyperfine failed in round $round:" >&2
       cat "$TMP/$tag-$round.txt" >&2
       return 1

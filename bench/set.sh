@@ -11,7 +11,7 @@
 # the two would not be doing the same work and the benchmark cannot run.
 #
 # usage: bench/set.sh [BUILD_DIR]    (default: build; must be run as root)
-# environment: BENCH_ROUNDS (7 hyperfine rounds), BENCH_RUNS (100 runs a
+# environment: BENCH_ROUNDS (15 hyperfine rounds), BENCH_RUNS (100 runs a
 #   command and round), BENCH_WARMUP (10), BENCH_CPU (the CPU of the timed
 #   commands and the daemon, default the last one; "none" for no pinning),
 #   BENCH_BASELINE (another build directory whose divuroz runs in the same
@@ -25,7 +25,7 @@
 set -euo pipefail
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
-bench_setup "${1:-build}" 7 rawget capture
+bench_setup "${1:-build}" 15 rawget capture
 bench_namespace "$0" wireguard-go valgrind base64 od
 
 # ---- inside the namespaces

@@ -5,6 +5,7 @@
 #       wireguard-go with 10,000 peers; goal: at most 1.05 times rawget;
 #   (b) the same on fakestream with a reply of at least 100 MiB: a timed
 #       ratio with its spread, printed as information (INFO), no verdict;
+#   beside (a) and (b), the instructions of the two whole processes (INFO);
 #   (c) peak memory (max RSS) of show at a 1 MiB and a 100 MiB fakestream
 #       reply; goal: a difference under 1 MiB;
 #   (d) the instructions of the reply parser alone (parsemem, the reply in
@@ -131,6 +132,31 @@ parse_instructions() {
   echo "$parser"
 }
 
+# process_instructions COMMAND [ARG...]: the instructions of the whole
+# process (callgrind, dynamic loader included); fails if COMMAND does.
+process_instructions() {
+  local out
+  out=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --error-exitcode=1 "$@" 2>&1) || {
+    echo "$* failed under callgrind: $out" >&2
+    return 1
+  }
+  sed -n 's/^==[0-9]*== Collected : //p' <<<"$out"
+}
+
+# compare_instructions LABEL NAME SOCKET REPLY: an INFO line with the
+# instructions of the whole `divuroz show NAME` and `rawget SOCKET`, and how
+# many more show takes a byte of the reply (saved in REPLY): a figure that
+# holds still, beside the times. rawget's own count is small and barely
+# depends on the reply's size: the kernel's copy is not counted.
+compare_instructions() {
+  local show raw bytes
+  show=$(process_instructions "$DIVUROZ" show "$2") || exit 1
+  raw=$(process_instructions "$HELPERS/rawget" "$3") || exit 1
+  bytes=$(($(wc -c <"$4")))
+  awk -v label="$1" -v s="$show" -v r="$raw" -v n="$bytes" 'BEGIN {
+    printf "INFO %s, instructions of the whole process: show %d, rawget %d; %.4f more a reply byte\n", label, s, r, (s - r) / n }'
+}
+
 # parse_rate LINE: the GB/s of the median parse of a parsemem line.
 parse_rate() { sed -n 's/^parsemem: [0-9]* bytes, parse [0-9.]* ms (\([0-9.]*\) GB\/s).*/\1/p' <<<"$1"; }
 # best_rate LINE: the GB/s of its fastest parse.
@@ -197,13 +223,16 @@ fi
 echo "  the get reply holds $got peers, $(($(wc -c <"$TMP/get-reply"))) bytes"
 show_works benchwg
 compare benchwg 30 5 benchwg "$SOCKETS/benchwg.sock"
+compare_instructions "show vs rawget, wireguard-go with $peers peers" benchwg "$SOCKETS/benchwg.sock" "$TMP/get-reply"
 verdict "show vs rawget, wireguard-go with $peers peers ($one_cpu)" "$(median "${RATIOS[@]}")" 1.05
 
 # ---- (b) a very large reply from fakestream
 echo "-- (b) fakestream, $big reply, $one_cpu"
 start_fake fake "$big"
 show_works fake
+"$HELPERS/rawget" --print "$SOCKETS/fake.sock" >"$TMP/fake-reply"
 compare fake 8 2 fake "$SOCKETS/fake.sock"
+compare_instructions "show vs rawget, fakestream $big reply" fake "$SOCKETS/fake.sock" "$TMP/fake-reply"
 awk -v label="show vs rawget, fakestream $big reply ($one_cpu)" -v r="$(median "${RATIOS[@]}")" \
   -v spread="$SPREAD" -v raw="$(ms_range "${RAW[@]}")" 'BEGIN {
   printf "INFO %s: %.3fx (%s; rawget %s)\n", label, r, spread, raw }'
@@ -228,7 +257,6 @@ printf '%s peak memory, %s vs %s reply: difference %+d KiB (goal < 1024 KiB)\n' 
 
 # ---- (d) the parser alone, the reply in memory
 echo "-- (d) the reply parser from memory (parsemem: medians of 15 rounds; copy = the reads alone)"
-"$HELPERS/rawget" --print "$SOCKETS/fake.sock" >"$TMP/fake-reply"
 baseline_parsemem=
 if [ -n "$BASELINE" ] && [ -x "$BASELINE/bench/parsemem" ]; then baseline_parsemem=$BASELINE/bench/parsemem; fi
 for reply in "wireguard-go:$TMP/get-reply" "fakestream:$TMP/fake-reply"; do

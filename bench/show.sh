@@ -36,11 +36,14 @@ set -euo pipefail
 
 # The goal of (d): the parser's instructions per byte of the 100 MiB
 # fakestream reply at the commit named (465,036,239 for its 104,857,897
-# bytes, 4.434919, rounded up), built by g++ 12.2 as Release for x86-64, the default of
-# bench/run.sh's build; another compiler counts differently. The count is the
-# same in every run, so any count above the goal misses.
+# bytes: 4.434919, rounded up), for a Release build by g++ 12.2 on x86-64,
+# which is what bench/run.sh builds on Debian 12; another compiler counts
+# differently. The count is the same in every run, so any count above the
+# goal misses. Replies of other sizes (BENCH_BIG) mix their lines a little
+# differently and count otherwise: for them the figure is INFO.
 PARSER_GOAL_PER_BYTE=4.43492
 PARSER_GOAL_COMMIT=57060aa
+PARSER_GOAL_BYTES=104857897
 # The aim: this share of the goal (20 % fewer instructions).
 PARSER_AIM_SHARE=0.8
 
@@ -282,10 +285,15 @@ for reply in "wireguard-go:$TMP/get-reply" "fakestream:$TMP/fake-reply"; do
   fi
   printf '\n'
   if [ "$source_name" = fakestream ]; then
-    awk -v big="$big" -v n="$per_byte" -v goal="$PARSER_GOAL_PER_BYTE" \
-      -v aim="$PARSER_AIM_SHARE" -v commit="$PARSER_GOAL_COMMIT" 'BEGIN {
-      printf "%s parser instructions a byte, fakestream %s reply: %.5f (goal <= %.5f, the figure at %s; aim <= %.5f)\n",
-        (n <= goal ? "PASS" : "MISS"), big, n, goal, commit, goal * aim }'
+    if [ "$bytes" -eq "$PARSER_GOAL_BYTES" ]; then
+      awk -v big="$big" -v n="$per_byte" -v goal="$PARSER_GOAL_PER_BYTE" \
+        -v aim="$PARSER_AIM_SHARE" -v commit="$PARSER_GOAL_COMMIT" 'BEGIN {
+        printf "%s parser instructions a byte, fakestream %s reply: %.5f (goal <= %.5f, the figure at %s; aim <= %.5f)\n",
+          (n <= goal ? "PASS" : "MISS"), big, n, goal, commit, goal * aim }'
+    else
+      printf 'INFO parser instructions a byte, fakestream %s reply: %.5f (the goal is for a reply of %s bytes)\n' \
+        "$big" "$per_byte" "$PARSER_GOAL_BYTES"
+    fi
     awk -v big="$big" -v r="$(parse_rate "$line")" -v best="$(best_rate "$line")" 'BEGIN {
       printf "INFO parser from memory, fakestream %s reply: %.2f GB/s median, %.2f GB/s fastest\n", big, r, best }'
   else

@@ -2,9 +2,9 @@
 //
 // The get-reply parser alone, with the reply held in memory: FILE (a get reply
 // as a daemon sends it, for instance saved with `rawget --print`) is read
-// into memory once, then handed to parseGetReply through a source that
-// copies it out in reads of at most 64 KiB, as a socket would, but with no
-// socket and no other process. Beside it, in the same rounds, the floor of
+// into memory once, then handed to parseGetReply through the tests' memory
+// source (tests/support/memory_source.hpp), which copies it out in reads of
+// at most 64 KiB, as a socket would, but with no socket and no other process. Beside it, in the same rounds, the floor of
 // any reader: the same reads into a 64 KiB buffer with nothing parsed.
 //
 // Each of ROUNDS rounds (default 15) times one parse and one copy; the
@@ -32,7 +32,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/get.hpp"
+#include "client/reply_rules.hpp"
+#include "memory_source.hpp"
 
 // Kept out of line and out of any interprocedural optimisation, so that the
 // symbol that callgrind names is the one that runs (g++ could otherwise call
@@ -44,22 +45,6 @@
 #endif
 
 namespace {
-
-// The reply in memory, handed out in reads of the size asked for.
-class MemorySource final : public divuroz::ByteSource {
-public:
-    explicit MemorySource(std::string_view data) : data_(data) {}
-    divuroz::Result<std::size_t> read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, data_.size() - offset_);
-        std::memcpy(buffer, data_.data() + offset_, n);
-        offset_ += n;
-        return n;
-    }
-
-private:
-    std::string_view data_;
-    std::size_t offset_ = 0;
-};
 
 // Why the last parse failed.
 std::string parseFailure;
@@ -76,12 +61,7 @@ double median(std::vector<double> values) {
 
 // One parse of the reply, from a source of its own; false if it fails.
 PARSEMEM_ENTRY bool parsemem_parse(const char* data, std::size_t size) {
-    // The parser keeps its buffer on the stack, and where that falls within
-    // a page (which the size of the environment moves) changes the count by
-    // some thousandths of a percent: the frame starts on a page boundary.
-    alignas(4096) volatile char pageStart = 0;
-    (void)pageStart;
-    MemorySource source(std::string_view(data, size));
+    doubles::MemorySource source(std::string_view(data, size));
     const auto result = divuroz::parseGetReply(source);
     if (!result) parseFailure = result.error().message;
     return result.has_value();
@@ -91,7 +71,7 @@ PARSEMEM_ENTRY bool parsemem_parse(const char* data, std::size_t size) {
 // parsed.
 PARSEMEM_ENTRY void parsemem_copy(const char* data, std::size_t size) {
     static char sink[65536];
-    MemorySource source(std::string_view(data, size));
+    doubles::MemorySource source(std::string_view(data, size));
     while (*source.read(sink, sizeof sink) != 0) {
         // Keeps the copies from being optimised away.
         asm volatile("" : : "r"(sink) : "memory");

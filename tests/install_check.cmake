@@ -1,13 +1,15 @@
 # Installs the build into a scratch prefix and checks the layout: the binary
-# under bin/, the manual page under share/man/man8/, and that the installed
-# binary runs.
+# under bin/, the manual page under share/man/man8/, the shell completions
+# where zsh and bash-completion look for them, and that the installed binary
+# runs.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(path bin/divuroz share/man/man8/divuroz.8)
+foreach(path bin/divuroz share/man/man8/divuroz.8 share/zsh/site-functions/_divuroz
+             share/bash-completion/completions/divuroz)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "missing after install: ${path}")
   endif()

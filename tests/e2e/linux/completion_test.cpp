@@ -237,7 +237,7 @@ void expectBashReplies(const std::string& bash, const std::string& line, const s
 // completion that inserts all matches at once (one match is inserted as Tab
 // always inserts it); then a key whose widget writes the command line to
 // OUT/N, the Nth line, clears it and reports back. The inner shell's
-// standard error goes to OUT/stderr.
+// standard error goes to OUT/stderr; it exits when all lines are done.
 const char* const zshDriver = R"(zmodload zsh/zpty || exit 1
 zsh=$1 site=$2 out=$3
 shift 3
@@ -251,6 +251,10 @@ for line in "$@"; do
   zpty -n -w inner "$line"$'\t\x14'
   zpty -r inner reply "*recorded-$((++i))*" || exit 1
 done
+# The inner shell ends by itself: closing its terminal under it would make
+# its next look at the terminal fail, on the standard error being checked.
+zpty -w inner exit
+while zpty -r inner reply; do :; done
 zpty -d inner
 )";
 

@@ -43,7 +43,7 @@ char* writeIPv4(char* out, const std::uint8_t* bytes) {
 // Never a dotted IPv4 tail.
 char* writeIPv6(char* out, const std::uint8_t* bytes) {
     unsigned groups[8];
-    for (int i = 0; i < 8; ++i) groups[i] = (unsigned{bytes[2 * i]} << 8) | bytes[2 * i + 1];
+    for (std::size_t i = 0; i < 8; ++i) groups[i] = (unsigned{bytes[2 * i]} << 8) | bytes[2 * i + 1];
 
     int bestStart = -1, bestLength = 0;
     for (int i = 0; i < 8;) {

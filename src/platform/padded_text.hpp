@@ -63,6 +63,7 @@ private:
 #endif
     }
 
+    // NOLINTNEXTLINE(readability-convert-member-functions-to-static): it reads readable_ in checked builds
     std::size_t readableFrom([[maybe_unused]] std::size_t offset) const {
 #if defined(DIVUROZ_CHECKED)
         return readable_ - offset;

@@ -1,7 +1,7 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigset_t and sigprocmask are POSIX's, not <csignal>'s
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +18,8 @@ void prepareStandardStreams() {
         }
     }
 
-    ::signal(SIGPIPE, SIG_DFL);
+    // It fails only for a signal number that does not exist or cannot be caught.
+    (void)::signal(SIGPIPE, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGPIPE);

@@ -122,7 +122,9 @@ template <class Values>
     auto checkValue = [&](Rule rule, PaddedText value) {
         if (recorded) return;
         if constexpr (Values::quick) {
-            if (passesQuickly(rule, value)) [[likely]] return;
+            if (passesQuickly(rule, value)) [[likely]] {
+                return;
+            }
         }
         recorded = exactFailure(rule, value.view(), resolver);
     };

@@ -19,6 +19,8 @@ SecretBuffer buildSetRequest(Key25519 privateKey, const Key25519& gatewayKey,
     const std::string networkText = formatNetwork(allowedNetwork);
     const std::string keepalive = std::to_string(keepaliveInterval.count());  // whole seconds
 
+    // One line of the request a row.
+    // clang-format off
     const std::string_view lines[] = {
         "set=1\n",
         "private_key=", privateWire.view(), "\n",
@@ -30,6 +32,7 @@ SecretBuffer buildSetRequest(Key25519 privateKey, const Key25519& gatewayKey,
         "allowed_ip=", networkText, "\n",
         "\n",
     };
+    // clang-format on
     std::size_t size = 0;
     for (auto piece : lines) size += piece.size();
     SecretBuffer request(size);

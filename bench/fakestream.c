@@ -48,7 +48,10 @@ static size_t parseSize(const char *text) {
     switch (*end) {
         case 'G': value <<= 10; /* fall through */
         case 'M': value <<= 10; /* fall through */
-        case 'K': value <<= 10; ++end; break;
+        case 'K':
+            value <<= 10;
+            ++end;
+            break;
         default: break;
     }
     return *end == '\0' ? (size_t)value : 0;

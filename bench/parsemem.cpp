@@ -4,8 +4,8 @@
 // as a daemon sends it, for instance saved with `rawget --print`) is read
 // into memory once, then handed to parseGetReply through the tests' memory
 // source (tests/support/memory_source.hpp), which copies it out in reads of
-// at most 64 KiB, as a socket would, but with no socket and no other process. Beside it, in the same rounds, the floor of
-// any reader: the same reads into a 64 KiB buffer with nothing parsed.
+// at most 64 KiB, as a socket would, but with no socket and no other process. Beside it, in the same rounds, the floor
+// of any reader: the same reads into a 64 KiB buffer with nothing parsed.
 //
 // Each of ROUNDS rounds (default 15) times one parse and one copy; the
 // figures are medians over the rounds, and the fastest parse besides. Prints

@@ -177,7 +177,10 @@ std::string unquote(std::string_view quoted) {
             case 't': out += '\t'; break;
             case 'r': out += '\r'; break;
             case 'n': out += '\n'; break;
-            case 'x': out += static_cast<char>(std::stoi(std::string(quoted.substr(i + 1, 2)), nullptr, 16)); i += 2; break;
+            case 'x':
+                out += static_cast<char>(std::stoi(std::string(quoted.substr(i + 1, 2)), nullptr, 16));
+                i += 2;
+                break;
             default: out += c;
         }
     }
@@ -194,16 +197,12 @@ void checkQuoteBytes(std::string_view bytes) {
 void checkOutcome(const divuroz::Result<>& result, const Expected& expected, std::string_view stream) {
     const std::string message = result ? std::string() : result.error().message;
     switch (expected.kind) {
-        case Expected::Success:
-            check(result.has_value(), "the reply is accepted", message);
-            return;
+        case Expected::Success: check(result.has_value(), "the reply is accepted", message); return;
         case Expected::ReadFailure:
             check(!result && message == injectedFailure && result.error().code == EIO,
                   "a read failure is passed up unchanged", message);
             return;
-        case Expected::TooLong:
-            check(!result && message == tooLongFailure, "an over-long line fails", message);
-            return;
+        case Expected::TooLong: check(!result && message == tooLongFailure, "an over-long line fails", message); return;
         case Expected::Malformed: {
             check(!result && message.starts_with("malformed reply line "), "a malformed line fails", message);
             const std::string_view line = expected.line;
@@ -219,8 +218,7 @@ void checkOutcome(const divuroz::Result<>& result, const Expected& expected, std
                   "a malformed line's failure quotes the line, secrets hidden", message);
             return;
         }
-        case Expected::Recorded:
-            break;
+        case Expected::Recorded: break;
     }
     check(!result, "a failing value fails the reply", std::string(expected.value));
     const std::string_view value = expected.value;
@@ -251,8 +249,7 @@ void checkOutcome(const divuroz::Result<>& result, const Expected& expected, std
             check(message == "invalid CIDR address: " + std::string(value), "a prefix failure names the value",
                   message);
             return;
-        case Rule::Ignore:
-            break;
+        case Rule::Ignore: break;
     }
     violation("an ignored value was recorded", stream.substr(0, 200));
 }
@@ -288,7 +285,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkQuoteBytes(reply);
 
     const bool failAtEnd = flags & 1;
-    const auto failure = failAtEnd ? std::optional(divuroz::Error{std::string(injectedFailure), EIO, false}) : std::nullopt;
+    const auto failure = failAtEnd ? std::optional(divuroz::Error{std::string(injectedFailure), EIO, false})
+                                   : std::nullopt;
     doubles::MemorySource quickSource(stream, pieces, failure), exactSource(stream, pieces, failure);
     const auto quick = divuroz::parseGetReply(quickSource, resolver);
     const auto exact = divuroz::parseReply<divuroz::ExactValues>(exactSource, resolver);

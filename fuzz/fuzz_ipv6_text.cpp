@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (addressSize == 16 && fuzz::isMapped(bytes)) {
             // Dotted decimal; brackets only for a zone with a colon in it.
             const std::string host = v4 + (zone.empty() ? ":" : "%");
-            check(endpointText.starts_with(host) || (zone.find(':') != std::string::npos && endpointText.starts_with("[" + host)),
+            check(endpointText.starts_with(host) ||
+                      (zone.find(':') != std::string::npos && endpointText.starts_with("[" + host)),
                   "formatEndpoint writes an IPv4-mapped address in dotted decimal", endpointText);
         }
 
@@ -84,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string networkText = divuroz::formatNetwork(network);
         check(networkText == fuzz::refNetworkText(network), "formatNetwork gives the text form", networkText);
         if (addressSize == 16 && network.prefixLength >= 96 && fuzz::isMapped(network.address.bytes.data())) {
-            check(networkText.find(':') == std::string::npos,
-                  "formatNetwork writes an IPv4-mapped network as IPv4", networkText);
+            check(networkText.find(':') == std::string::npos, "formatNetwork writes an IPv4-mapped network as IPv4",
+                  networkText);
         }
     }
 

@@ -81,10 +81,9 @@ std::optional<char32_t> refWholeCharacter(std::string_view text) {
 }
 
 bool refIsSpace(char32_t c) {
-    static constexpr char32_t spaces[] = {0x09,   0x0a,   0x0b,   0x0c,   0x0d,   0x20,   0x85,   0xa0,
-                                          0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,
-                                          0x2007, 0x2008, 0x2009, 0x200a, 0x2028, 0x2029, 0x202f, 0x205f,
-                                          0x3000};
+    static constexpr char32_t spaces[] = {0x09,   0x0a,   0x0b,   0x0c,   0x0d,   0x20,   0x85,   0xa0,   0x1680,
+                                          0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                          0x2009, 0x200a, 0x2028, 0x2029, 0x202f, 0x205f, 0x3000};
     return std::find(std::begin(spaces), std::end(spaces), c) != std::end(spaces);
 }
 
@@ -126,12 +125,14 @@ void checkTextRoundTrip(const divuroz::Key25519& key) {
     const divuroz::KeyText text = divuroz::encodeKeyText(key);
     const std::string_view view = text.view();
     check(view[43] == '=', "encodeKeyText ends with '='", view);
-    for (std::size_t i = 0; i < 43; ++i) check(alphabet.find(view[i]) != std::string_view::npos, "encodeKeyText alphabet", view);
+    for (std::size_t i = 0; i < 43; ++i)
+        check(alphabet.find(view[i]) != std::string_view::npos, "encodeKeyText alphabet", view);
     check(alphabet.find(view[42]) % 4 == 0, "encodeKeyText: free bits of the 43rd character are zero", view);
     auto back = divuroz::decodeKeyText(view);
     check(back && *back == key, "decodeKeyText(encodeKeyText(k)) == k", view);
     auto ref = refDecodeText(view);
-    check(ref && std::equal(ref->begin(), ref->end(), key.data()), "encodeKeyText agrees with the reference decoder", view);
+    check(ref && std::equal(ref->begin(), ref->end(), key.data()), "encodeKeyText agrees with the reference decoder",
+          view);
     std::string variant(view);
     for (std::size_t low = 1; low < 4; ++low) {
         variant[42] = alphabet[alphabet.find(view[42]) + low];
@@ -155,7 +156,8 @@ void checkRead(std::string_view data, std::size_t piece) {
     if (result) {
         check(std::equal(ref->begin(), ref->end(), result->data()), "readPrivateKey gives the reference's key", data);
     } else {
-        check(result.error().message == "invalid private key", "readPrivateKey's content failure", result.error().message);
+        check(result.error().message == "invalid private key", "readPrivateKey's content failure",
+              result.error().message);
     }
 }
 
@@ -170,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto ref = refDecodeText(text);
         check(decoded.has_value() == ref.has_value(), "decodeKeyText accepts exactly the reference's texts", text);
         if (decoded) {
-            check(std::equal(ref->begin(), ref->end(), decoded->data()), "decodeKeyText gives the reference's bytes", text);
+            check(std::equal(ref->begin(), ref->end(), decoded->data()), "decodeKeyText gives the reference's bytes",
+                  text);
             checkTextRoundTrip(*decoded);
         }
     }
@@ -183,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "trimSpace gives a part of its input", text);
         }
         const std::string_view ref = refTrim(text);
-        check(trimmed == ref && (ref.empty() || trimmed.data() == ref.data()), "trimSpace agrees with the reference", text);
+        check(trimmed == ref && (ref.empty() || trimmed.data() == ref.data()), "trimSpace agrees with the reference",
+              text);
         check(divuroz::trimSpace(trimmed) == trimmed, "trimSpace is idempotent", text);
     }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.hpp"
 #include "domain/keys.hpp"
+#include "fuzz_support.hpp"
 
 namespace {
 
@@ -40,7 +40,8 @@ std::string refFailureMark(std::string_view text) {
         if (refHex(static_cast<unsigned char>(text[i])) < 0) return codePoint(static_cast<unsigned char>(text[i]));
     }
     if (text.size() % 2 != 0) {
-        if (refHex(static_cast<unsigned char>(text.back())) < 0) return codePoint(static_cast<unsigned char>(text.back()));
+        if (refHex(static_cast<unsigned char>(text.back())) < 0)
+            return codePoint(static_cast<unsigned char>(text.back()));
         return "odd";
     }
     return std::to_string(pairs);
@@ -58,7 +59,8 @@ void checkWireRoundTrip(const divuroz::Key25519& key) {
     char expected[3];
     for (std::size_t i = 0; i < 32; ++i) {
         std::snprintf(expected, sizeof expected, "%02x", key[i]);
-        check(view.substr(2 * i, 2) == std::string_view(expected, 2), "encodeKeyWire: lower-case hex, byte 0 first", view);
+        check(view.substr(2 * i, 2) == std::string_view(expected, 2), "encodeKeyWire: lower-case hex, byte 0 first",
+              view);
     }
     auto back = divuroz::decodeKeyWire(view);
     check(back && *back == key, "decodeKeyWire(encodeKeyWire(k)) == k", view);

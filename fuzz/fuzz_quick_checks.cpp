@@ -46,11 +46,12 @@ using fuzz::check;
 template <class Check>
 bool quick(Check quickCheck, std::string_view text) {
     std::string repeated(text);
-    while (repeated.size() < text.size() + divuroz::textPadding) repeated += text.empty() ? std::string_view("0") : text;
+    while (repeated.size() < text.size() + divuroz::textPadding)
+        repeated += text.empty() ? std::string_view("0") : text;
     const bool answer = quickCheck(doubles::PaddedBuffer(text).text());
     const doubles::PaddedBuffer followed(repeated, '0');
-    check(quickCheck(followed.text().first(text.size())) == answer, "a quick check does not judge the bytes after the text",
-          text);
+    check(quickCheck(followed.text().first(text.size())) == answer,
+          "a quick check does not judge the bytes after the text", text);
     return answer;
 }
 
@@ -58,7 +59,8 @@ void checkIPv4(std::string_view text) {
     const bool plain = quick(divuroz::isPlainIPv4, text);
     const auto exact = divuroz::parseIPv4Literal(text);
     if (plain) check(exact.has_value(), "a plain IPv4 address is inet_pton's", text);
-    if (exact && divuroz::formatIPv4(exact->bytes.data()) == text) check(plain, "dotted decimal as written is plain", text);
+    if (exact && divuroz::formatIPv4(exact->bytes.data()) == text)
+        check(plain, "dotted decimal as written is plain", text);
 }
 
 void checkIPv6(std::string_view text) {
@@ -97,8 +99,8 @@ void checkInteger(std::string_view text) {
               "parseInteger fails with the value and the reason", text);
     }
     const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-    check(quick(divuroz::isPlainInteger, text) == (digitsOnly && text.size() <= 18),
-          "isPlainInteger is 1 to 18 digits", text);
+    check(quick(divuroz::isPlainInteger, text) == (digitsOnly && text.size() <= 18), "isPlainInteger is 1 to 18 digits",
+          text);
 }
 
 void checkKey(std::string_view text) {
@@ -112,8 +114,10 @@ void checkWholeKeyLine(std::string_view text) {
     const divuroz::WholeLine line = divuroz::wholeKeyLine(doubles::PaddedBuffer(pending).text());
     if (!line) return;
     const std::string_view taken = std::string_view(pending).substr(0, line.length);
-    check(line.length <= pending.size() && taken.find('\n') == line.length - 1, "a whole line ends at its line feed", text);
-    check(taken.find('=') == line.equals && taken.rfind('=') == line.equals, "a whole key line has one \"=\", there", text);
+    check(line.length <= pending.size() && taken.find('\n') == line.length - 1, "a whole line ends at its line feed",
+          text);
+    check(taken.find('=') == line.equals && taken.rfind('=') == line.equals, "a whole key line has one \"=\", there",
+          text);
     check(taken.size() < 2 || taken[taken.size() - 2] != '\r', "a whole key line has no carriage return to drop", text);
     check(divuroz::decodeKeyWire(taken.substr(line.equals + 1, line.length - line.equals - 2)).has_value(),
           "decodeKeyWire accepts the value of a whole key line", text);

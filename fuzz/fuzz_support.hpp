@@ -48,8 +48,7 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
 // ---- text of addresses -------------------------------------------------
 
 inline std::string refIPv4(const std::uint8_t* b) {
-    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-           std::to_string(b[3]);
+    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
 // RFC 5952 compressed form, never with a dotted tail.
@@ -128,12 +127,14 @@ inline std::optional<long long> refInteger(std::string_view text, std::string* r
     };
     const bool negative = !text.empty() && text.front() == '-';
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return failure("invalid syntax");
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return failure("invalid syntax");
     // The range, by the digits as text: fewer than 19 significant digits are
     // in it, more are out, and 19 are compared with the bound.
     while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
     const std::string_view bound = negative ? "9223372036854775808" : "9223372036854775807";
-    if (text.size() > bound.size() || (text.size() == bound.size() && text > bound)) return failure("value out of range");
+    if (text.size() > bound.size() || (text.size() == bound.size() && text > bound))
+        return failure("value out of range");
     const std::string digits = (negative ? "-" : "") + std::string(text);
     return std::stoll(digits);
 }

@@ -30,8 +30,7 @@ Result<> run(std::span<char* const> args) {
                 return setPeer(at(2), at(4), at(6), at(8), at(10));
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return fail("unsupported operation");
 }

@@ -85,8 +85,7 @@ template <class Check>
         case 29:
             if (peerLevel && key == "persistent_keepalive_interval") return check(Rule::Integer);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

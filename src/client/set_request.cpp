@@ -11,8 +11,8 @@ namespace {
 constexpr std::chrono::seconds keepaliveInterval{25};
 }  // namespace
 
-SecretBuffer buildSetRequest(Key25519 privateKey, const Key25519& gatewayKey,
-                             const UdpEndpoint& endpoint, const Network& allowedNetwork) {
+SecretBuffer buildSetRequest(Key25519 privateKey, const Key25519& gatewayKey, const UdpEndpoint& endpoint,
+                             const Network& allowedNetwork) {
     const KeyWire privateWire = encodeKeyWire(privateKey);
     const KeyWire gatewayWire = encodeKeyWire(gatewayKey);
     const std::string endpointText = formatEndpoint(endpoint);

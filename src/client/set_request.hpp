@@ -11,7 +11,7 @@ namespace divuroz {
 // The request holds the private key in wire form, so it is built in a
 // buffer that wipes itself. It takes the private key over: the request is
 // the only form of it left when this returns.
-SecretBuffer buildSetRequest(Key25519 privateKey, const Key25519& gatewayKey,
-                             const UdpEndpoint& endpoint, const Network& allowedNetwork);
+SecretBuffer buildSetRequest(Key25519 privateKey, const Key25519& gatewayKey, const UdpEndpoint& endpoint,
+                             const Network& allowedNetwork);
 
 }  // namespace divuroz

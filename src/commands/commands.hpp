@@ -20,8 +20,7 @@ Result<> show(std::string_view interfaceName);
 
 // Installs the private key read from the key file and exactly one peer: the
 // gateway, with its endpoint, one allowed network and a keepalive of 25 s.
-Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath,
-                 std::string_view gatewayKeyText, std::string_view endpointText,
-                 std::string_view allowedNetworkText);
+Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath, std::string_view gatewayKeyText,
+                 std::string_view endpointText, std::string_view allowedNetworkText);
 
 }  // namespace divuroz

@@ -8,9 +8,8 @@
 
 namespace divuroz {
 
-Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath,
-                 std::string_view gatewayKeyText, std::string_view endpointText,
-                 std::string_view allowedNetworkText) {
+Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath, std::string_view gatewayKeyText,
+                 std::string_view endpointText, std::string_view allowedNetworkText) {
     // The key file is opened first and closed last, after the connection.
     auto keyFile = File::openForReading(keyFilePath);
     if (!keyFile) return fail(std::move(keyFile.error()));

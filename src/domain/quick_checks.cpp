@@ -40,8 +40,9 @@ std::size_t plainIPv4Length(PaddedText text) {
     // A three-digit number is above 255 when its digits, read from the
     // left, are above "2", or "2" then above "5", or "25" then above "5".
     const std::uint32_t aboveFive = between(block, '6', '9');
-    const std::uint32_t above255 =
-        between(block, '3', '9') | (equalTo(block, '2') & (aboveFive >> 1 | (equalTo(block, '5') >> 1 & aboveFive >> 2)));
+    const std::uint32_t above255 = between(block, '3', '9') |
+                                   (equalTo(block, '2') &
+                                    (aboveFive >> 1 | (equalTo(block, '5') >> 1 & aboveFive >> 2)));
     const bool upTo255 = (starts & digits >> 1 & digits >> 2 & above255) == 0;
 
     return (threeDots & dotsBetweenDigits & shortNumbers & noLeadingZero & upTo255) ? length : 0;

@@ -17,8 +17,7 @@ constexpr std::size_t literalBufferSize = 64;
 std::optional<IpAddress> parseLiteral(int family, std::string_view text, std::uint8_t size) {
     // inet_pton needs a NUL-terminated string, and an embedded NUL would cut
     // the text short and let trailing bytes pass unseen.
-    if (text.empty() || text.size() >= literalBufferSize ||
-        std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    if (text.empty() || text.size() >= literalBufferSize || std::memchr(text.data(), '\0', text.size()) != nullptr) {
         return std::nullopt;
     }
     char buffer[literalBufferSize];
@@ -33,12 +32,8 @@ std::optional<IpAddress> parseLiteral(int family, std::string_view text, std::ui
 
 }  // namespace
 
-std::optional<IpAddress> parseIPv4Literal(std::string_view text) {
-    return parseLiteral(AF_INET, text, 4);
-}
+std::optional<IpAddress> parseIPv4Literal(std::string_view text) { return parseLiteral(AF_INET, text, 4); }
 
-std::optional<IpAddress> parseIPv6Literal(std::string_view text) {
-    return parseLiteral(AF_INET6, text, 16);
-}
+std::optional<IpAddress> parseIPv6Literal(std::string_view text) { return parseLiteral(AF_INET6, text, 16); }
 
 }  // namespace divuroz

@@ -56,8 +56,7 @@ public:
 
 private:
     friend class PaddedStorage;
-    PaddedText(const char* data, std::size_t size, [[maybe_unused]] std::size_t readable)
-        : data_(data), size_(size) {
+    PaddedText(const char* data, std::size_t size, [[maybe_unused]] std::size_t readable) : data_(data), size_(size) {
 #if defined(DIVUROZ_CHECKED)
         readable_ = readable;
 #endif

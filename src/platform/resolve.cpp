@@ -13,9 +13,7 @@ namespace divuroz {
 
 namespace {
 
-bool holdsNul(std::string_view text) {
-    return std::memchr(text.data(), '\0', text.size()) != nullptr;
-}
+bool holdsNul(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
 
 std::string resolverReason(int status) {
     if (status == EAI_NONAME) return "no such host";
@@ -56,8 +54,7 @@ Result<std::vector<IpAddress>> lookupHostAddresses(std::string_view host) {
     std::vector<IpAddress> addresses;
     for (const addrinfo* entry = list.head; entry != nullptr; entry = entry->ai_next) {
         IpAddress address;
-        if (entry->ai_family == AF_INET && entry->ai_addr != nullptr &&
-            entry->ai_addrlen >= sizeof(sockaddr_in)) {
+        if (entry->ai_family == AF_INET && entry->ai_addr != nullptr && entry->ai_addrlen >= sizeof(sockaddr_in)) {
             sockaddr_in in{};
             std::memcpy(&in, entry->ai_addr, sizeof in);
             std::memcpy(address.bytes.data(), &in.sin_addr, 4);

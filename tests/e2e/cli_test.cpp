@@ -146,8 +146,7 @@ TEST_F(Cli, PubkeyLeavesEverythingAfterByte65InASharedStandardInput) {
 TEST_F(Cli, PubkeyReportsAStandardInputOpenForWritingOnly) {
     auto pipe = openPipe();
     ASSERT_TRUE(pipe);
-    expectFailure(runTool({"pubkey"}, {.stdinFd = pipe->write.get()}),
-                  "read /dev/stdin: bad file descriptor");
+    expectFailure(runTool({"pubkey"}, {.stdinFd = pipe->write.get()}), "read /dev/stdin: bad file descriptor");
 }
 
 TEST_F(Cli, StandardStreamsClosedAtStartAreHarmless) {

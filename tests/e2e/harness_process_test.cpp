@@ -14,7 +14,8 @@ using namespace e2e;
 namespace {
 
 TEST(HarnessProcess, RunProgramCapturesLargeOutputAndPassesOnlyStandardStreams) {
-    const RunResult big = runProgram("/bin/sh", {"-c", "head -c 1000000 /dev/zero; head -c 700000 /dev/zero >&2; exit 3"});
+    const RunResult big = runProgram("/bin/sh",
+                                     {"-c", "head -c 1000000 /dev/zero; head -c 700000 /dev/zero >&2; exit 3"});
     EXPECT_EQ(big.out.size(), 1000000u);
     EXPECT_EQ(big.err.size(), 700000u);
     EXPECT_EQ(big.status, 3);

@@ -135,9 +135,9 @@ TEST_F(NonBlockingStreams, KeyLineAndErrorLineWaitForAFullPipeToBeDrained) {
         const std::size_t filler = fillPipe(full->write.get());
         Fd null = openNullDevice();
         const int fullEnd = full->write.get();
-        const pid_t pid = spawnProgram(DIVUROZ_BINARY, c.args,
-                                       {.in = null.get(), .out = c.intoStderr ? null.get() : fullEnd,
-                                        .err = c.intoStderr ? fullEnd : null.get()});
+        const pid_t pid = spawnProgram(
+            DIVUROZ_BINARY, c.args,
+            {.in = null.get(), .out = c.intoStderr ? null.get() : fullEnd, .err = c.intoStderr ? fullEnd : null.get()});
         full->write.reset();
         std::this_thread::sleep_for(200ms);
         EXPECT_TRUE(isRunning(pid)) << "the tool did not wait for the full pipe";

@@ -17,9 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void throwErrno(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void throwErrno(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 sockaddr_un addressOf(const std::string& path) {
     sockaddr_un address{};
@@ -44,9 +42,7 @@ int millisUntil(Clock::time_point deadline) {
     return static_cast<int>(std::max<long long>(0, left));
 }
 
-bool endsReply(const std::string& bytes) {
-    return bytes.starts_with("\n") || bytes.find("\n\n") != std::string::npos;
-}
+bool endsReply(const std::string& bytes) { return bytes.starts_with("\n") || bytes.find("\n\n") != std::string::npos; }
 
 }  // namespace
 
@@ -113,14 +109,9 @@ void FakeDaemon::serve() {
         sendChunk(script_.chunks[i]);
     }
     switch (script_.ending) {
-        case Ending::Close:
-            connection_.reset();
-            return;
-        case Ending::HalfClose:
-            ::shutdown(connection_.get(), SHUT_WR);
-            break;
-        case Ending::StayOpen:
-            break;
+        case Ending::Close: connection_.reset(); return;
+        case Ending::HalfClose: ::shutdown(connection_.get(), SHUT_WR); break;
+        case Ending::StayOpen: break;
     }
     while (watch(std::nullopt)) {
     }
@@ -233,7 +224,8 @@ std::string exchangeOnSocket(const std::string& path, const std::string& request
         const int ready = ::poll(&readable, 1, millisUntil(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) throwErrno("poll " + path);
-        if (ready == 0) throw std::runtime_error("no complete reply from " + path + " in time; got " + printable(reply));
+        if (ready == 0)
+            throw std::runtime_error("no complete reply from " + path + " in time; got " + printable(reply));
         char buffer[65536];
         const ssize_t got = ::recv(sock.get(), buffer, sizeof buffer, 0);
         if (got < 0 && errno == EINTR) continue;

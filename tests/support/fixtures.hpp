@@ -58,9 +58,8 @@ struct SetForm {
 
 // The twelve arguments of the set command.
 inline std::vector<std::string> setArgs(const SetForm& form) {
-    return {"set",         form.interface, "private-key",          form.keyPath, "peer", form.gateway,
-            "endpoint",    form.endpoint,  "allowed-ips",          form.network,
-            "persistent-keepalive", "25"};
+    return {"set",         form.interface, "private-key", form.keyPath,           "peer", form.gateway, "endpoint",
+            form.endpoint, "allowed-ips",  form.network,  "persistent-keepalive", "25"};
 }
 
 struct GrammarCase {

@@ -22,9 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void throwErrno(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void throwErrno(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 FdPair makePipe() {
     auto pipe = openPipe();
@@ -62,8 +60,7 @@ bool installStandardStreams(const Stdio& stdio) {
 }
 
 // The child's side of spawnProgram: only async-signal-safe calls from here on.
-[[noreturn]] void execChild(const char* path, char* const* argv, const Stdio& stdio, int descriptorBound,
-                            int errorFd) {
+[[noreturn]] void execChild(const char* path, char* const* argv, const Stdio& stdio, int descriptorBound, int errorFd) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -190,8 +187,7 @@ std::size_t fillPipe(int fd) {
     return filled;
 }
 
-RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& args,
-                               const RunOptions& options)
+RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& args, const RunOptions& options)
     : input_(options.input), deadline_(Clock::now() + options.timeout) {
     auto in = makePipe();
     auto out = makePipe();

@@ -76,8 +76,7 @@ std::string printable(std::string_view bytes);
 // Runs `path` with `args` (argv[0] is `path`) and waits for it, reading its
 // output pipes and feeding its input with poll, so large output cannot
 // deadlock. Failures of the harness itself throw std::runtime_error.
-RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
-                     const RunOptions& options = {});
+RunResult runProgram(const std::string& path, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Runs the built divuroz binary (DIVUROZ_BINARY) with `args`.
 RunResult runTool(const std::vector<std::string>& args, const RunOptions& options = {});

@@ -216,9 +216,12 @@ TEST(EndpointResolution, NamesChooseTheirFirstAddressOfTheKindAskedFor) {
         IpAddress address;
         std::uint16_t port;
     } cases[] = {
-        {"gateway.test:7", ipv4("192.0.2.1"), 7},       {"[gateway.test]:7", ipv6("2001:db8::1"), 7},
-        {"v6first.test:7", ipv4("198.51.100.2"), 7},    {"[v6first.test]:7", ipv6("2001:db8::2"), 7},
-        {"v6only.test:7", ipv6("2001:db8::3"), 7},      {"[v4only.test]:7", ipv4("203.0.113.4"), 7},
+        {"gateway.test:7", ipv4("192.0.2.1"), 7},
+        {"[gateway.test]:7", ipv6("2001:db8::1"), 7},
+        {"v6first.test:7", ipv4("198.51.100.2"), 7},
+        {"[v6first.test]:7", ipv6("2001:db8::2"), 7},
+        {"v6only.test:7", ipv6("2001:db8::3"), 7},
+        {"[v4only.test]:7", ipv4("203.0.113.4"), 7},
         {"gateway.test:wireguard", ipv4("192.0.2.1"), 51820},
     };
     for (const auto& c : cases) {
@@ -238,8 +241,8 @@ TEST(EndpointResolution, UnknownServiceName) {
     EXPECT_EQ(port.error().code, 0);
 
     // Anything that is not digits after one sign is a service name.
-    for (std::string_view text : {"192.0.2.1:divuroz-no-such-service", "192.0.2.1:+", "192.0.2.1:+-1",
-                                  "192.0.2.1: 1", "192.0.2.1:0x10"}) {
+    for (std::string_view text :
+         {"192.0.2.1:divuroz-no-such-service", "192.0.2.1:+", "192.0.2.1:+-1", "192.0.2.1: 1", "192.0.2.1:0x10"}) {
         auto endpoint = resolveEndpoint(text);
         ASSERT_FALSE(endpoint) << text;
         EXPECT_EQ(endpoint.error().message,
@@ -259,12 +262,12 @@ TEST(IpAddressKind, IPv4AndMapped) {
 }
 
 TEST(IpAddressLiteral, OnlyExactLiterals) {
-    for (std::string_view text : {"", "192.0.2", "192.0.2.1.", " 192.0.2.1", "192.0.2.1 ", "192.0.2.256",
-                                  "2001:db8::1"}) {
+    for (std::string_view text :
+         {"", "192.0.2", "192.0.2.1.", " 192.0.2.1", "192.0.2.1 ", "192.0.2.256", "2001:db8::1"}) {
         EXPECT_FALSE(parseIPv4Literal(text)) << text;
     }
-    for (std::string_view text : {"", "192.0.2.1", "2001:db8::1%en0", "2001:db8:::1", "[2001:db8::1]",
-                                  "2001:db8::1 ", "1:2:3:4:5:6:7:8:9"}) {
+    for (std::string_view text :
+         {"", "192.0.2.1", "2001:db8::1%en0", "2001:db8:::1", "[2001:db8::1]", "2001:db8::1 ", "1:2:3:4:5:6:7:8:9"}) {
         EXPECT_FALSE(parseIPv6Literal(text)) << text;
     }
     // An embedded NUL must not cut the text short.

@@ -21,13 +21,9 @@ Key25519 fromWire(std::string_view hex) {
     return std::move(*key);
 }
 
-std::string textOf(const Key25519& key) {
-    return std::string(encodeKeyText(key).view());
-}
+std::string textOf(const Key25519& key) { return std::string(encodeKeyText(key).view()); }
 
-std::string wireOf(const Key25519& key) {
-    return std::string(encodeKeyWire(key).view());
-}
+std::string wireOf(const Key25519& key) { return std::string(encodeKeyWire(key).view()); }
 
 // Feeds `input` to readPrivateKey in reads of at most 7 bytes, so that short
 // reads are joined.

@@ -11,9 +11,12 @@ TEST(SocketInterfaceName, StripsTheLastExtension) {
     struct Case {
         std::string_view path, name;
     } cases[] = {
-        {"/var/run/wireguard/wg0.sock", "wg0"}, {"/var/run/wireguard/a.b.sock", "a.b"},
-        {"/var/run/wireguard/wg0", "wg0"},      {"/var/run/wireguard/wg0.", "wg0"},
-        {"/var/run/wireguard/.sock", ""},       {"/var/run/wireguard/wg0.sock.old", "wg0.sock"},
+        {"/var/run/wireguard/wg0.sock", "wg0"},
+        {"/var/run/wireguard/a.b.sock", "a.b"},
+        {"/var/run/wireguard/wg0", "wg0"},
+        {"/var/run/wireguard/wg0.", "wg0"},
+        {"/var/run/wireguard/.sock", ""},
+        {"/var/run/wireguard/wg0.sock.old", "wg0.sock"},
         {"wg1.sock", "wg1"},
     };
     for (const auto& c : cases) EXPECT_EQ(socketInterfaceName(c.path), c.name) << c.path;

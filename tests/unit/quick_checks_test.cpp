@@ -54,108 +54,162 @@ void expectPlain(Quick quick, Exact exact, std::initializer_list<PlainCase> case
 }  // namespace
 
 TEST(QuickChecks, PlainIPv4) {
-    expectPlain(isPlainIPv4, [](std::string_view text) { return parseIPv4Literal(text).has_value(); }, {
-        {"198.51.100.7", true}, {"0.0.0.0", true},       {"255.255.255.255", true}, {"192.0.2.10", true},
-        {"192.0.2.256", false}, {"192.0.2.01", false},   {"192.0.2", false},        {"192.0.2.1.", false},
-        {"192.0.2.1.5", false}, {" 192.0.2.1", false},   {"192.0.2.1 ", false},     {"", false},
-        {"1920.0.2.1", false},  {"192.0..1", false},     {"192.0.2.1:1", false},    {"::1", false},
+    expectPlain(isPlainIPv4, [](std::string_view text) { return parseIPv4Literal(text).has_value(); },
+                {
+                    {"198.51.100.7", true},
+                    {"0.0.0.0", true},
+                    {"255.255.255.255", true},
+                    {"192.0.2.10", true},
+                    {"192.0.2.256", false},
+                    {"192.0.2.01", false},
+                    {"192.0.2", false},
+                    {"192.0.2.1.", false},
+                    {"192.0.2.1.5", false},
+                    {" 192.0.2.1", false},
+                    {"192.0.2.1 ", false},
+                    {"", false},
+                    {"1920.0.2.1", false},
+                    {"192.0..1", false},
+                    {"192.0.2.1:1", false},
+                    {"::1", false},
         // Each place of the bound of 255, and zeros.
-        {"249.250.199.25", true}, {"260.0.0.1", false},  {"300.0.0.1", false},      {"1.2.3.259", false},
-        {"26.9.99.100", true},   {"0.00.0.0", false},    {"00.0.0.0", false},       {"1.2.3.0", true},
-        {".1.2.3", false},       {"1.2.3.4.", false},    {"111.111.111.1111", false}, {"1.2.3.4/8", false},
-    });
+                    {"249.250.199.25", true},
+                    {"260.0.0.1", false},
+                    {"300.0.0.1", false},
+                    {"1.2.3.259", false},
+                    {"26.9.99.100", true},
+                    {"0.00.0.0", false},
+                    {"00.0.0.0", false},
+                    {"1.2.3.0", true},
+                    {".1.2.3", false},
+                    {"1.2.3.4.", false},
+                    {"111.111.111.1111", false},
+                    {"1.2.3.4/8", false},
+                });
 }
 
 TEST(QuickChecks, PlainIPv6) {
-    expectPlain(isPlainIPv6, [](std::string_view text) { return parseIPv6Literal(text).has_value(); }, {
-        {"::", true},
-        {"::1", true},
-        {"1::", true},
-        {"2001:db8::1:0", true},
-        {"2001:DB8::A", true},
-        {"2001:db8:0:1:2:3:4:5", true},
-        {"1:2:3:4:5:6:7::", true},  // "::" for a single group
-        {"::2:3:4:5:6:7:8", true},
-        {"0000:0000::ffff", true},
-        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", true},  // the longest
-        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff0", false},
-        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff:", false},
-        {"1::2:3:4:5:6:7:8", false},
+    expectPlain(isPlainIPv6, [](std::string_view text) { return parseIPv6Literal(text).has_value(); },
+                {
+                    {"::", true},
+                    {"::1", true},
+                    {"1::", true},
+                    {"2001:db8::1:0", true},
+                    {"2001:DB8::A", true},
+                    {"2001:db8:0:1:2:3:4:5", true},
+                    {"1:2:3:4:5:6:7::", true},  // "::" for a single group
+                    {"::2:3:4:5:6:7:8", true},
+                    {"0000:0000::ffff", true},
+                    {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", true},  // the longest
+                    {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff0", false},
+                    {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff:", false},
+                    {"1::2:3:4:5:6:7:8", false},
         // Valid, but left to inet_pton: a dotted tail.
-        {"::ffff:192.0.2.1", false},
+                    {"::ffff:192.0.2.1", false},
         // Invalid.
-        {"fe80::1%eth0", false},
-        {"2001:db8::10000", false},
-        {"1::2::3", false},
-        {"1:2:3:4:5:6:7:8:9", false},
-        {"1:2:3:4:5:6:7:8::", false},
-        {"1:2:3:4:5:6:7", false},
-        {":1::", false},
-        {"1:", false},
-        {":::", false},
-        {"", false},
-        {"g::", false},
-        {"[::1]", false},
-    });
+                    {"fe80::1%eth0", false},
+                    {"2001:db8::10000", false},
+                    {"1::2::3", false},
+                    {"1:2:3:4:5:6:7:8:9", false},
+                    {"1:2:3:4:5:6:7:8::", false},
+                    {"1:2:3:4:5:6:7", false},
+                    {":1::", false},
+                    {"1:", false},
+                    {":::", false},
+                    {"", false},
+                    {"g::", false},
+                    {"[::1]", false},
+                });
 }
 
 TEST(QuickChecks, PlainEndpointsResolveWithoutLookup) {
-    expectPlain(isPlainEndpoint, [](std::string_view text) { return resolveEndpoint(text).has_value(); }, {
-        {"", true},
-        {"198.51.100.7:51820", true},
-        {"192.0.2.1:0", true},
-        {"192.0.2.1:65535", true},
-        {"[2001:db8::7]:51820", true},
-        {"[::]:1", true},
-        {"[ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]:65535", true},
-        {"255.255.255.255:65535", true},
-        {"192.0.2.1:99999", false},
-        {"[::1]", false},
-        {"[", false},
+    expectPlain(isPlainEndpoint, [](std::string_view text) { return resolveEndpoint(text).has_value(); },
+                {
+                    {"", true},
+                    {"198.51.100.7:51820", true},
+                    {"192.0.2.1:0", true},
+                    {"192.0.2.1:65535", true},
+                    {"[2001:db8::7]:51820", true},
+                    {"[::]:1", true},
+                    {"[ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]:65535", true},
+                    {"255.255.255.255:65535", true},
+                    {"192.0.2.1:99999", false},
+                    {"[::1]", false},
+                    {"[", false},
         // Valid, but left to resolveEndpoint.
-        {"[fe80::1%1]:51820", false},
-        {"[::ffff:192.0.2.1]:7", false},
-        {"192.0.2.1:", false},
-        {":51820", false},
-        {"192.0.2.1:+7", false},
-        {"192.0.2.1:000007", false},
-        {"[192.0.2.1]:7", false},
+                    {"[fe80::1%1]:51820", false},
+                    {"[::ffff:192.0.2.1]:7", false},
+                    {"192.0.2.1:", false},
+                    {":51820", false},
+                    {"192.0.2.1:+7", false},
+                    {"192.0.2.1:000007", false},
+                    {"[192.0.2.1]:7", false},
         // Invalid.
-        {"192.0.2.1:65536", false},
-        {"192.0.2.1", false},
-        {"2001:db8::1:7", false},
-        {"[2001:db8::1]", false},
-        {"[2001:db8::1]x:7", false},
-        {"192.0.2.1:7x", false},
-    });
+                    {"192.0.2.1:65536", false},
+                    {"192.0.2.1", false},
+                    {"2001:db8::1:7", false},
+                    {"[2001:db8::1]", false},
+                    {"[2001:db8::1]x:7", false},
+                    {"192.0.2.1:7x", false},
+                });
 }
 
 TEST(QuickChecks, PlainNetworks) {
-    expectPlain(isPlainNetwork, [](std::string_view text) { return parseNetwork(text).has_value(); }, {
-        {"203.0.113.1/32", true},  {"0.0.0.0/0", true},           {"10.1.2.3/8", true},
-        {"2001:db8::1:0/128", true}, {"::/0", true},             {"2001:db8::/32", true},
-        {"10.0.0.0/08", true},     // leading zeros in the length are allowed
-        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff/128", true}, {"255.255.255.255/32", true},
-        {"2001:db8::/0128", false}, {"10.0.0.0/8:", false}, {"ff::/8", true},
+    expectPlain(isPlainNetwork, [](std::string_view text) { return parseNetwork(text).has_value(); },
+                {
+                    {"203.0.113.1/32", true},
+                    {"0.0.0.0/0", true},
+                    {"10.1.2.3/8", true},
+                    {"2001:db8::1:0/128", true},
+                    {"::/0", true},
+                    {"2001:db8::/32", true},
+                    {"10.0.0.0/08", true},     // leading zeros in the length are allowed
+                    {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff/128", true},
+                    {"255.255.255.255/32", true},
+                    {"2001:db8::/0128", false},
+                    {"10.0.0.0/8:", false},
+                    {"ff::/8", true},
         // Valid, but left to parseNetwork.
-        {"::ffff:10.0.0.0/104", false}, {"10.0.0.0/0008", false},
+                    {"::ffff:10.0.0.0/104", false},
+                    {"10.0.0.0/0008", false},
         // Invalid.
-        {"203.0.113.0/33", false}, {"2001:db8::/129", false},    {"10.0.0.0/", false},
-        {"10.0.0.1", false},       {"fe80::1%eth0/64", false},   {"10.0.0.0/+8", false},
-        {"10.0.0.0/8/8", false},   {"", false},
-    });
+                    {"203.0.113.0/33", false},
+                    {"2001:db8::/129", false},
+                    {"10.0.0.0/", false},
+                    {"10.0.0.1", false},
+                    {"fe80::1%eth0/64", false},
+                    {"10.0.0.0/+8", false},
+                    {"10.0.0.0/8/8", false},
+                    {"", false},
+                });
 }
 
 TEST(QuickChecks, Integers) {
-    expectPlain(isPlainInteger, [](std::string_view text) { return parseInteger(text).has_value(); }, {
-        {"0", true},     {"7", true},     {"25", true},          {"148", true},
-        {"1628", true},  {"51820", true}, {"1234567", true},     {"12345678", true},
-        {"123456789012345678", true},     {"000000000000000000", true},
-        {"1234567890123456789", false},   // 19 digits: the range needs a test
-        {"", false},     {"+1", false},   {"-1", false},         {"1 ", false},
-        {"12a4", false}, {"1234567/", false}, {"1234567:", false}, {"/", false}, {":", false},
-        {"\xb1", false}, {"12345678\xb9", false},
-    });
+    expectPlain(isPlainInteger, [](std::string_view text) { return parseInteger(text).has_value(); },
+                {
+                    {"0", true},
+                    {"7", true},
+                    {"25", true},
+                    {"148", true},
+                    {"1628", true},
+                    {"51820", true},
+                    {"1234567", true},
+                    {"12345678", true},
+                    {"123456789012345678", true},
+                    {"000000000000000000", true},
+                    {"1234567890123456789", false},   // 19 digits: the range needs a test
+                    {"", false},
+                    {"+1", false},
+                    {"-1", false},
+                    {"1 ", false},
+                    {"12a4", false},
+                    {"1234567/", false},
+                    {"1234567:", false},
+                    {"/", false},
+                    {":", false},
+                    {"\xb1", false},
+                    {"12345678\xb9", false},
+                });
     // Every single byte and every byte in every place of an eight-digit run.
     for (int byte = 0; byte < 256; ++byte) {
         const bool digit = byte >= '0' && byte <= '9';

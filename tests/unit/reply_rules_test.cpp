@@ -96,11 +96,13 @@ TEST(GetReply, Outcomes) {
         {peer + "allowed_ip=192.0.2.0\n", "invalid CIDR address: 192.0.2.0"},
         {peer + "allowed_ip=2001:db8::/128\n", "ok"},
         {peer + "last_handshake_time_sec=1\nlast_handshake_time_nsec=2\npersistent_keepalive_interval=25\n"
-                "protocol_version=1\n", "ok"},
+                "protocol_version=1\n",
+         "ok"},
         {peer + "protocol_version=one\n", "invalid integer \"one\": invalid syntax"},
         // Rare forms that pass or fail by the exact rules all the same.
         {peer + "endpoint=[fe80::1%1]:51820\nendpoint=192.0.2.1:\nendpoint=:7\nendpoint=[::ffff:192.0.2.1]:7\n"
-                "endpoint=192.0.2.1:+7\nendpoint=[192.0.2.1]:0007\n", "ok"},
+                "endpoint=192.0.2.1:+7\nendpoint=[192.0.2.1]:0007\n",
+         "ok"},
         {peer + "endpoint=192.0.2.1:65536\n", "address 65536: invalid port"},
         {peer + "endpoint=[2001:db8::1]:-1\n", "address -1: invalid port"},
         {peer + "allowed_ip=::ffff:192.0.2.0/120\nallowed_ip=10.0.0.0/0008\nallowed_ip=2001:DB8::/32\n", "ok"},
@@ -123,9 +125,10 @@ TEST(GetReply, Outcomes) {
         {"public_key=" + upperKey, "ok"},
         // Lines around the 32 bytes that one scan covers, with "=" on either side.
         {std::string(31, 'k') + "=\n" + std::string(32, 'k') + "=\n=" + std::string(31, 'v') + "\n" +
-             std::string(40, 'k') + "=" + std::string(40, 'v') + "\n\n", "ok"},
-        {std::string(30, 'k') + "=" + std::string(30, 'v') + "=\n", "malformed reply line \"" +
-             std::string(30, 'k') + "=" + std::string(30, 'v') + "=\""},
+             std::string(40, 'k') + "=" + std::string(40, 'v') + "\n\n",
+         "ok"},
+        {std::string(30, 'k') + "=" + std::string(30, 'v') + "=\n",
+         "malformed reply line \"" + std::string(30, 'k') + "=" + std::string(30, 'v') + "=\""},
         {"k=" + std::string(70, 'v') + "=v\n", "malformed reply line \"k=" + std::string(70, 'v') + "=v\""},
         {std::string(40, 'k') + "=" + std::string(40, 'v') + "=\n",
          "malformed reply line \"" + std::string(40, 'k') + "=" + std::string(40, 'v') + "=\""},
@@ -133,7 +136,8 @@ TEST(GetReply, Outcomes) {
         {std::string(31, 'k') + "\r\n", "malformed reply line \"" + std::string(31, 'k') + "\""},
         // After a failure nothing is examined, not even an errno.
         {"listen_port=x\nerrno=5\nfwmark=y\n", "invalid integer \"x\": invalid syntax"},
-        {peer + "endpoint=:bad-service-that-is-never-looked-up\n" + "tx_bytes=1\n", "lookup udp/bad-service-that-is-never-looked-up: unknown port"},
+        {peer + "endpoint=:bad-service-that-is-never-looked-up\n" + "tx_bytes=1\n",
+         "lookup udp/bad-service-that-is-never-looked-up: unknown port"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(c.reply), c.expected) << c.reply;
 }

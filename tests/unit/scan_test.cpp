@@ -35,7 +35,8 @@ TEST(ByteClasses, MatchEveryByteInBothForms) {
         const scan::word::Block words = scan::word::loadBlock(bytes);
         const struct {
             char lo, hi;
-        } ranges[] = {{'0', '9'}, {'3', '9'}, {'6', '9'}, {'.', '.'}, {':', ':'}, {'\n', '\n'}, {'=', '='}, {'\0', '\0'}};
+        } ranges[] = {{'0', '9'}, {'3', '9'},   {'6', '9'}, {'.', '.'},
+                      {':', ':'}, {'\n', '\n'}, {'=', '='}, {'\0', '\0'}};
         for (const auto& r : ranges) {
             const auto lo = static_cast<unsigned char>(r.lo), hi = static_cast<unsigned char>(r.hi);
             const std::uint32_t expected = reference(bytes, [&](unsigned char c) { return c >= lo && c <= hi; });
@@ -63,8 +64,8 @@ TEST(ByteClasses, MatchEveryByteInBothForms) {
             check(bytes);
         }
     }
-    const char edges[] = {'/', '0', '2', '3', '5', '6', '9', ':', '@', 'A', 'F', 'G', '`', 'a', 'f', 'g',
-                          '\n', '=', '\0', '\x7f', '\x80', '\xb0', '\xb9', '\xc1', '\xe6', '\xff'};
+    const char edges[] = {'/', '0', '2', '3',  '5', '6',  '9',    ':',    '@',    'A',    'F',    'G',    '`',
+                          'a', 'f', 'g', '\n', '=', '\0', '\x7f', '\x80', '\xb0', '\xb9', '\xc1', '\xe6', '\xff'};
     for (int round = 0; round < 5000; ++round) {
         for (char& b : bytes) b = edges[random() % sizeof edges];
         check(bytes);

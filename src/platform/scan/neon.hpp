@@ -28,7 +28,9 @@ inline uint8x16_t inRange(uint8x16_t bytes, char lo, char hi) {
     return vcleq_u8(offset, vdupq_n_u8(static_cast<std::uint8_t>(hi - lo)));
 }
 
-inline std::uint32_t equalTo(Block b, char c) { return bitsOf(vceqq_u8(b.bytes, vdupq_n_u8(static_cast<std::uint8_t>(c)))); }
+inline std::uint32_t equalTo(Block b, char c) {
+    return bitsOf(vceqq_u8(b.bytes, vdupq_n_u8(static_cast<std::uint8_t>(c))));
+}
 
 inline std::uint32_t equalToEither(Block b, char c, char d) {
     return bitsOf(vorrq_u8(vceqq_u8(b.bytes, vdupq_n_u8(static_cast<std::uint8_t>(c))),

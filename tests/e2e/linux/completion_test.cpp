@@ -56,19 +56,11 @@ struct Entry {
 // A socket, a link to it, a plain file and dot-names, among others: each
 // entry that is a socket itself names an interface, less its last extension.
 const Entry socketEntries[] = {
-    {"wg0.sock", Kind::Socket},
-    {"wg0", Kind::Socket},  // wg0 again
-    {"a.b.sock", Kind::Socket},
-    {"wg1.", Kind::Socket},
-    {"my wg.sock", Kind::Socket},
-    {".dot.sock", Kind::Socket},
-    {".sock", Kind::Socket},  // leaves no name
-    {"a:b.sock", Kind::Socket},
-    {"$(id).sock", Kind::Socket},
-    {"it's.sock", Kind::Socket},
-    {"link.sock", Kind::LinkToSocket},
-    {"file.sock", Kind::Regular},
-    {"pipe.sock", Kind::Fifo},
+    {"wg0.sock", Kind::Socket},        {"wg0", Kind::Socket},  // wg0 again
+    {"a.b.sock", Kind::Socket},        {"wg1.", Kind::Socket},       {"my wg.sock", Kind::Socket},
+    {".dot.sock", Kind::Socket},       {".sock", Kind::Socket},  // leaves no name
+    {"a:b.sock", Kind::Socket},        {"$(id).sock", Kind::Socket}, {"it's.sock", Kind::Socket},
+    {"link.sock", Kind::LinkToSocket}, {"file.sock", Kind::Regular}, {"pipe.sock", Kind::Fifo},
     {"dir.sock", Kind::Directory},
 };
 
@@ -82,8 +74,8 @@ protected:
     void SetUp() override {
         NamespaceTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        const RunResult installed =
-            runProgram(DIVUROZ_CMAKE_COMMAND, {"--install", DIVUROZ_BUILD_DIR, "--prefix", prefix});
+        const RunResult installed = runProgram(DIVUROZ_CMAKE_COMMAND,
+                                               {"--install", DIVUROZ_BUILD_DIR, "--prefix", prefix});
         ASSERT_EQ(installed.status, 0) << installed;
         for (const std::string& dir : {noPrograms, home, home + "/keys", home + "/my dir"}) {
             ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0) << dir << ": " << std::strerror(errno);
@@ -177,8 +169,7 @@ struct BashRun {
 // Loads the installed file into bash, after running `options`, and calls its
 // function as bash's programmable completion would for `line`. Prints the
 // registration, the globbing options before and after, and COMPREPLY.
-BashRun completeInBash(const std::string& bash, const std::string& line, bool atBreaks,
-                       const std::string& options) {
+BashRun completeInBash(const std::string& bash, const std::string& line, bool atBreaks, const std::string& options) {
     const std::string script = options + R"(
 cd -- "$HOME" || exit 1
 globbing() {
@@ -417,7 +408,8 @@ TEST_F(Completion, BashHandsBackTheRestOfTheWordAsReadlineReplacesIt) {
 TEST_F(Completion, BashOffersTheSameUnderTheUsersGlobbingOptionsAndLeavesThemAsTheyWere) {
     const std::string bash = shell("bash");
     if (bash.empty()) return;
-    const std::string options = "shopt -s failglob nocasematch dotglob; set -f; GLOBIGNORE='/var/run/wireguard/wg*:keys'";
+    const std::string options =
+        "shopt -s failglob nocasematch dotglob; set -f; GLOBIGNORE='/var/run/wireguard/wg*:keys'";
     for (const Offer& offer : std::vector<Offer>{
              {"divuroz show ", interfaceWords},
              {"divuroz show W", {}},

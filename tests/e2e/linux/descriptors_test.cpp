@@ -55,17 +55,12 @@ class Stage {
 public:
     explicit Stage(const Row& row) : socket_(row.socket) {
         switch (socket_) {
-            case Socket::Present:
-                break;
+            case Socket::Present: break;
             case Socket::DirectoryMissing:
                 if (::rmdir(socketDir) != 0) throw std::runtime_error("cannot remove the socket directory");
                 break;
-            case Socket::Dead:
-                createDeadSocket(socketPath);
-                break;
-            case Socket::Daemon:
-                daemon_.emplace(socketPath, row.script);
-                break;
+            case Socket::Dead: createDeadSocket(socketPath); break;
+            case Socket::Daemon: daemon_.emplace(socketPath, row.script); break;
         }
     }
     ~Stage() {
@@ -93,8 +88,8 @@ std::vector<Row> paths(const Files& files) {
     using Ending = FakeDaemon::Ending;
     const std::string& key = files.key;
     const unsigned exchange = KeyFile | Directory | Connection;
-    const std::string validReply = "private_key=" + alice.privateWire + "\nlisten_port=51820\npublic_key=" +
-                                   bob.publicWire +
+    const std::string validReply = "private_key=" + alice.privateWire +
+                                   "\nlisten_port=51820\npublic_key=" + bob.publicWire +
                                    "\nendpoint=192.0.2.1:51820\nallowed_ip=198.51.100.0/24\n"
                                    "persistent_keepalive_interval=25\nlast_handshake_time_sec=0\nerrno=0\n\n";
     return {
@@ -108,7 +103,10 @@ std::vector<Row> paths(const Files& files) {
          .uses = Directory,
          .socket = Socket::Daemon,
          .script = {.chunks = {"errno=0\n\n"}}},
-        {.name = "show, nothing listens", .args = {"show", "wg0"}, .uses = Directory | Connection, .socket = Socket::Dead},
+        {.name = "show, nothing listens",
+         .args = {"show", "wg0"},
+         .uses = Directory | Connection,
+         .socket = Socket::Dead},
         {.name = "show, daemon error",
          .args = {"show", "wg0"},
          .uses = Directory | Connection,
@@ -135,12 +133,16 @@ std::vector<Row> paths(const Files& files) {
         {.name = "set, key file missing", .args = setArgs({.keyPath = files.absent})},
         {.name = "set, key file holds no key", .args = setArgs({.keyPath = files.garbage}), .uses = KeyFile},
         {.name = "set, bad gateway key", .args = setArgs({.keyPath = key, .gateway = "AAAA"}), .uses = KeyFile},
-        {.name = "set, endpoint without port", .args = setArgs({.keyPath = key, .endpoint = "192.0.2.1"}), .uses = KeyFile},
-        {.name = "set, endpoint host unknown (resolver asked)", .args = setArgs({.keyPath = key, .endpoint = "missing.test:51820"}), .uses = KeyFile},
-        {.name = "set, endpoint service unknown", .args = setArgs({.keyPath = key, .endpoint = "192.0.2.1:no-such-service"}), .uses = KeyFile},
-        {.name = "set, bad network",
-         .args = setArgs({.keyPath = key, .network = "198.51.100.0/33"}),
+        {.name = "set, endpoint without port",
+         .args = setArgs({.keyPath = key, .endpoint = "192.0.2.1"}),
          .uses = KeyFile},
+        {.name = "set, endpoint host unknown (resolver asked)",
+         .args = setArgs({.keyPath = key, .endpoint = "missing.test:51820"}),
+         .uses = KeyFile},
+        {.name = "set, endpoint service unknown",
+         .args = setArgs({.keyPath = key, .endpoint = "192.0.2.1:no-such-service"}),
+         .uses = KeyFile},
+        {.name = "set, bad network", .args = setArgs({.keyPath = key, .network = "198.51.100.0/33"}), .uses = KeyFile},
         {.name = "set, no socket of that name",
          .args = setArgs({.interface = "wg1", .keyPath = key}),
          .uses = KeyFile | Directory,

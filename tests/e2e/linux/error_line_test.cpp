@@ -39,11 +39,8 @@ TEST_F(ErrorLine, ControlBytesFromOutsideTheToolAreEscaped) {
         std::string deadSocket;               // a socket nobody listens on, if not empty
         std::string message;                  // as it must appear in the error line
     } cases[] = {
-        {"a set reply with LF, CR, ESC, DEL and NUL",
-         setTo("192.0.2.1:51820"),
-         std::string("errno=1\nforged\r\x1b[2J\x7f") + '\0' + "z",
-         std::nullopt,
-         "",
+        {"a set reply with LF, CR, ESC, DEL and NUL", setTo("192.0.2.1:51820"),
+         std::string("errno=1\nforged\r\x1b[2J\x7f") + '\0' + "z", std::nullopt, "",
          "read: uapi: errno=1\\nforged\\r\\x1b[2J\\x7f\\x00z"},
         {"show with an interface name holding a line feed, no live socket",
          {"show", "wg\n0"},
@@ -57,17 +54,9 @@ TEST_F(ErrorLine, ControlBytesFromOutsideTheToolAreEscaped) {
          "public_key=" + bob.publicWire + "\nendpoint=\x1b[2J:1\n\n",
          "",
          "address \\x1b[2J:1: unexpected '[' in address"},
-        {"a set endpoint argument with a tab",
-         setTo("192.0.2.1\t51820"),
-         std::nullopt,
-         std::nullopt,
-         "",
+        {"a set endpoint argument with a tab", setTo("192.0.2.1\t51820"), std::nullopt, std::nullopt, "",
          "address 192.0.2.1\\t51820: missing port in address"},
-        {"UTF-8 and a backslash stay as they are",
-         setTo("gatew\xC3\xA4y\\"),
-         std::nullopt,
-         std::nullopt,
-         "",
+        {"UTF-8 and a backslash stay as they are", setTo("gatew\xC3\xA4y\\"), std::nullopt, std::nullopt, "",
          "address gatew\xC3\xA4y\\: missing port in address"},
     };
     for (const auto& c : cases) {

@@ -90,8 +90,9 @@ TEST_F(Harness, NamespaceHasFreshRunLoopbackAndOwnHosts) {
 
 TEST_F(Harness, FakeDaemonServesItsScriptAndSeesTheClientClose) {
     const std::vector<std::string> chunks = {"listen_port=1\n", "errno=0\n", "\n"};
-    FakeDaemon daemon("/run/wireguard/wg0.sock",
-                      {.chunks = chunks, .pause = std::chrono::milliseconds(100), .ending = FakeDaemon::Ending::StayOpen});
+    FakeDaemon daemon(
+        "/run/wireguard/wg0.sock",
+        {.chunks = chunks, .pause = std::chrono::milliseconds(100), .ending = FakeDaemon::Ending::StayOpen});
     EXPECT_FALSE(daemon.wasContacted());
 
     Fd client = connectUnix(daemon.path());
@@ -256,8 +257,9 @@ TEST(HarnessDescriptorAudit, FindsEachBrokenRule) {
          false, ""},
         {"flag cleared", replaced(cleanSet, 3, {cleanSet[3], "fcntl(4, F_SETFD, 0) = 0"}), false,
          "cleared close-on-exec: "},
-        {"error line written with the key file open", replaced(replaced(cleanSet, 9, {cleanSet[9], cleanSet[8]}), 8, {}),
-         false, "descriptor 3 still open when the error line was written"},
+        {"error line written with the key file open",
+         replaced(replaced(cleanSet, 9, {cleanSet[9], cleanSet[8]}), 8, {}), false,
+         "descriptor 3 still open when the error line was written"},
         {"key file never closed", replaced(replaced(cleanSet, 9, {}), 8, {}), false, "descriptor 3 still open at exit"},
         {"key file released first", replaced(replaced(cleanSet, 8, {cleanSet[6]}), 6, {cleanSet[8]}), false,
          "released the key file before the socket directory acquired after it"},

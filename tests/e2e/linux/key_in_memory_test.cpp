@@ -104,8 +104,8 @@ void expectNoFormOfThePrivateKey(pid_t pid, const std::string& shown) {
         scanned += region.bytes.size();
         for (int i = 0; i < 3; ++i) {
             const auto at = region.bytes.find(forms[i]);
-            EXPECT_EQ(at, std::string::npos) << "a copy of the private key's " << names[i] << " at offset " << at
-                                             << " of " << region.mapping;
+            EXPECT_EQ(at, std::string::npos)
+                << "a copy of the private key's " << names[i] << " at offset " << at << " of " << region.mapping;
         }
         shownSeen = shownSeen || region.bytes.find(shown) != std::string::npos;
     }
@@ -150,7 +150,8 @@ TEST_F(KeyInMemory, NoFormOfThePrivateKeyIsLeftWhilePubkeyWaitsToWrite) {
     }
     ASSERT_EQ(::fcntl(out->write.get(), F_SETFL, flags), 0);
     Fd null = openNullDevice();
-    const pid_t pid = spawnProgram(DIVUROZ_BINARY, {"pubkey"}, {.in = in->read.get(), .out = out->write.get(), .err = null.get()});
+    const pid_t pid = spawnProgram(DIVUROZ_BINARY, {"pubkey"},
+                                   {.in = in->read.get(), .out = out->write.get(), .err = null.get()});
 
     ASSERT_TRUE(waitUntilBlockedIn(pid, SYS_write)) << "the tool is not blocked writing the public key";
     expectNoFormOfThePrivateKey(pid, alice.publicText);

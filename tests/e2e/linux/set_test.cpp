@@ -46,8 +46,8 @@ const std::string accepted = "errno=0\n\n";
 
 std::string setRequest(const std::string& gatewayHex, const std::string& endpoint, const std::string& network) {
     return "set=1\nprivate_key=" + alice.privateWire + "\nreplace_peers=true\npublic_key=" + gatewayHex +
-           "\nendpoint=" + endpoint + "\npersistent_keepalive_interval=25\nreplace_allowed_ips=true\nallowed_ip=" +
-           network + "\n\n";
+           "\nendpoint=" + endpoint +
+           "\npersistent_keepalive_interval=25\nreplace_allowed_ips=true\nallowed_ip=" + network + "\n\n";
 }
 
 // The resolver's reasons are the system's: only the opening is fixed.
@@ -154,8 +154,8 @@ TEST_F(SetCommand, SendsEndpointNetworkAndGatewayKeyInTheirWireTexts) {
         {"empty port", bob.publicText, "192.0.2.1:", "10.1.2.3/24", bob.publicWire, "192.0.2.1:0", "10.1.2.0/24"},
         {"empty host", bob.publicText, ":700", "10.1.2.3/24", bob.publicWire, ":700", "10.1.2.0/24"},
         {"empty endpoint", bob.publicText, "", "10.1.2.3/24", bob.publicWire, ":0", "10.1.2.0/24"},
-        {"all-zero gateway key", zeroKeyText, "192.0.2.1:700", "10.1.2.3/24", std::string(64, '0'),
-         "192.0.2.1:700", "10.1.2.0/24"},
+        {"all-zero gateway key", zeroKeyText, "192.0.2.1:700", "10.1.2.3/24", std::string(64, '0'), "192.0.2.1:700",
+         "10.1.2.0/24"},
         {"gateway key with a line feed", bob.publicText + "\n", "192.0.2.1:700", "10.1.2.3/24", bob.publicWire,
          "192.0.2.1:700", "10.1.2.0/24"},
     };
@@ -188,32 +188,44 @@ TEST_F(SetCommand, ReportsTheEarliestBadValueBeforeContactingTheInterface) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"missing key file", {"wg0", missing, badGateway, unknownName, badNetwork},
+        {"missing key file",
+         {"wg0", missing, badGateway, unknownName, badNetwork},
          "open " + missing + ": no such file or directory"},
         {"all-zero private key", {"wg0", zero, badGateway, unknownName, badNetwork}, "invalid private key"},
-        {"key file is a directory", {"wg0", directory, badGateway, unknownName, badNetwork},
+        {"key file is a directory",
+         {"wg0", directory, badGateway, unknownName, badNetwork},
          "read " + directory + ": is a directory"},
-        {"gateway key of 43 characters", {"wg0", alice, bob.publicText.substr(0, 43), unknownName, badNetwork},
+        {"gateway key of 43 characters",
+         {"wg0", alice, bob.publicText.substr(0, 43), unknownName, badNetwork},
          "invalid gateway key"},
-        {"gateway key of 45 characters", {"wg0", alice, bob.publicText + "A", unknownName, badNetwork},
+        {"gateway key of 45 characters",
+         {"wg0", alice, bob.publicText + "A", unknownName, badNetwork},
          "invalid gateway key"},
         {"gateway key in wire form", {"wg0", alice, bob.publicWire, unknownName, badNetwork}, "invalid gateway key"},
-        {"gateway key and a blank", {"wg0", alice, bob.publicText + " ", unknownName, badNetwork},
+        {"gateway key and a blank",
+         {"wg0", alice, bob.publicText + " ", unknownName, badNetwork},
          "invalid gateway key"},
-        {"endpoint without port", {"wg0", alice, bob.publicText, "192.0.2.1", badNetwork},
+        {"endpoint without port",
+         {"wg0", alice, bob.publicText, "192.0.2.1", badNetwork},
          "address 192.0.2.1: missing port in address"},
-        {"IPv6 endpoint without brackets", {"wg0", alice, bob.publicText, "fd00::1:700", badNetwork},
+        {"IPv6 endpoint without brackets",
+         {"wg0", alice, bob.publicText, "fd00::1:700", badNetwork},
          "address fd00::1:700: too many colons in address"},
-        {"port out of range", {"wg0", alice, bob.publicText, "192.0.2.1:70000", badNetwork},
+        {"port out of range",
+         {"wg0", alice, bob.publicText, "192.0.2.1:70000", badNetwork},
          "address 70000: invalid port"},
-        {"port out of range after a name", {"wg0", alice, bob.publicText, "unknown.test:70000", badNetwork},
+        {"port out of range after a name",
+         {"wg0", alice, bob.publicText, "unknown.test:70000", badNetwork},
          "address 70000: invalid port"},
         {"unknown name, bad network", {"wg0", alice, bob.publicText, unknownName, badNetwork}, lookupUnknownName},
-        {"known name, bad network", {"wg0", alice, bob.publicText, "gw.test:700", badNetwork},
+        {"known name, bad network",
+         {"wg0", alice, bob.publicText, "gw.test:700", badNetwork},
          "invalid CIDR address: 10.0.0.1"},
-        {"unknown name, unknown interface", {"wg1", alice, bob.publicText, unknownName, "10.1.2.3/24"},
+        {"unknown name, unknown interface",
+         {"wg1", alice, bob.publicText, unknownName, "10.1.2.3/24"},
          lookupUnknownName},
-        {"bad network, unknown interface", {"wg1", alice, bob.publicText, "gw.test:700", badNetwork},
+        {"bad network, unknown interface",
+         {"wg1", alice, bob.publicText, "gw.test:700", badNetwork},
          "invalid CIDR address: 10.0.0.1"},
         {"unknown interface", {"wg1", alice, bob.publicText, "gw.test:700", "10.1.2.3/24"}, "file does not exist"},
     };

@@ -131,22 +131,37 @@ std::vector<LookupCase> lookupCases() {
         {"leading space kept", {{"wg0.sock", Kind::Live}}, " wg0", "", notFound},
         {"composed and decomposed e-acute differ", {{"wg\xc3\xa9.sock", Kind::Live}}, "wge\xcc\x81", "", notFound},
         {"bytes that are not UTF-8", {{"\xff\xfe.sock", Kind::Live}}, "\xff\xfe", "\xff\xfe.sock", ""},
-        {"slash into a subdirectory", {{"sub", Kind::Directory}, {"sub/wg0.sock", Kind::Live}}, "sub/wg0", "",
+        {"slash into a subdirectory",
+         {{"sub", Kind::Directory}, {"sub/wg0.sock", Kind::Live}},
+         "sub/wg0",
+         "",
          notFound},
         {"slash back into the directory", {{"wg0.sock", Kind::Live}}, "../wireguard/wg0", "", notFound},
-        {"empty name selects .sock", {{"wg0.sock", Kind::Live}, {"sock", Kind::Live}, {".sock", Kind::Live}}, "",
-         ".sock", ""},
+        {"empty name selects .sock",
+         {{"wg0.sock", Kind::Live}, {"sock", Kind::Live}, {".sock", Kind::Live}},
+         "",
+         ".sock",
+         ""},
         {"empty name without a dot-only socket", {{"wg0.sock", Kind::Live}, {"sock", Kind::Live}}, "", "", notFound},
-        {"dead socket", {{"wg0.sock", Kind::Dead}}, "wg0", "",
+        {"dead socket",
+         {{"wg0.sock", Kind::Dead}},
+         "wg0",
+         "",
          "dial unix /var/run/wireguard/wg0.sock: connect: connection refused"},
         {"socket at the longest path", {{longest, Kind::Live}}, longest, longest, ""},
         // A path cut to fit the address would reach the live socket.
-        {"socket path too long", {{longest, Kind::Live}, {longest + "x.sock", Kind::Dead}}, longest + "x", "",
+        {"socket path too long",
+         {{longest, Kind::Live}, {longest + "x.sock", Kind::Dead}},
+         longest + "x",
+         "",
          "dial unix " + dir + "/" + longest + "x.sock: connect: file name too long"},
     };
     if (pathCapacity < linuxPathCapacity) {
         // This system would connect to it, macOS could not.
-        rows.push_back({"live socket one byte past the limit", {{longest + "x", Kind::Live}}, longest + "x", "",
+        rows.push_back({"live socket one byte past the limit",
+                        {{longest + "x", Kind::Live}},
+                        longest + "x",
+                        "",
                         "dial unix " + dir + "/" + longest + "x: connect: file name too long"});
     }
     for (const LookupCase& row : {
@@ -160,8 +175,8 @@ std::vector<LookupCase> lookupCases() {
              LookupCase{"wg0.a before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0.a", Kind::Live}}, "wg0", "wg0.a", ""},
              LookupCase{"wg0.ab before wg0.b", {{"wg0.b", Kind::Live}, {"wg0.ab", Kind::Live}}, "wg0", "wg0.ab", ""},
              // Compared as signed, 0xc3 would come before 'a'.
-             LookupCase{"wg0.a before wg0.\\xc3", {{"wg0.\xc3", Kind::Live}, {"wg0.a", Kind::Live}}, "wg0", "wg0.a",
-                        ""},
+             LookupCase{
+                 "wg0.a before wg0.\\xc3", {{"wg0.\xc3", Kind::Live}, {"wg0.a", Kind::Live}}, "wg0", "wg0.a", ""},
          }) {
         for (LookupCase& ordered : inBothOrders(row)) rows.push_back(std::move(ordered));
     }
@@ -184,8 +199,8 @@ TEST_F(ShowLookup, ChoosesTheFirstSocketEntryByNameAndNothingElse) {
                 case Kind::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
                 case Kind::Directory: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
                 case Kind::LinkToLiveSocket: {
-                    const std::string target =
-                        std::string(scratchDir) + "/elsewhere-" + std::to_string(elsewhere.size()) + ".sock";
+                    const std::string target = std::string(scratchDir) + "/elsewhere-" +
+                                               std::to_string(elsewhere.size()) + ".sock";
                     elsewhere.push_back(std::make_unique<FakeDaemon>(target, answer));
                     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
                     break;
@@ -249,8 +264,7 @@ TEST_F(ShowLookup, SocketDirectoryThatCannotBeListedOrReached) {
          false, "open /var/run/wireguard: not a directory"},
         {"mode 0700, not ours", [] { ASSERT_EQ(::chmod(dir.c_str(), 0700), 0); }, true, readFailure},
         // The socket itself could be reached by its path, but is not looked for.
-        {"mode 0711, searchable only, not ours", [] { ASSERT_EQ(::chmod(dir.c_str(), 0711), 0); }, true,
-         readFailure},
+        {"mode 0711, searchable only, not ours", [] { ASSERT_EQ(::chmod(dir.c_str(), 0711), 0); }, true, readFailure},
         {"socket not writable by us", [] { ASSERT_EQ(::chmod(wg0.c_str(), 0755), 0); }, true,
          "dial unix /var/run/wireguard/wg0.sock: connect: permission denied"},
     };
@@ -293,15 +307,24 @@ TEST_F(ShowReply, SendsOnlyTheGetRequestAndJudgesTheReplyAsItArrives) {
         {"split between errno= and 0", {"errno=", "0\n\n"}, Ending::HalfClose, "", 2},
         {"errno=5", {"errno=5\n\n"}, Ending::StayOpen, daemonError, 1},
         {"errno=5 split inside its key", {"err", "no=5\n", "\n"}, Ending::StayOpen, daemonError, 3},
-        {"integer failure split inside its key", {"listen_po", "rt=abc\n", "errno=0\n\n"}, Ending::StayOpen,
-         "invalid integer \"abc\": invalid syntax", 3},
+        {"integer failure split inside its key",
+         {"listen_po", "rt=abc\n", "errno=0\n\n"},
+         Ending::StayOpen,
+         "invalid integer \"abc\": invalid syntax",
+         3},
         {"garbage after the empty line, left open", {"errno=0\n\nno equals sign\n==\n"}, Ending::StayOpen, "", 1},
         {"garbage in a later read", {"errno=0\n\n", "no equals sign\n"}, Ending::StayOpen, "", 1},
         {"valid partial reply, then the end",
-         {"private_key=" + alice.privateWire + "\nlisten_port=51820\n", "fwmark=0"}, Ending::Close, "", 2},
+         {"private_key=" + alice.privateWire + "\nlisten_port=51820\n", "fwmark=0"},
+         Ending::Close,
+         "",
+         2},
         {"daemon error in a line cut by the end", {"errno=5"}, Ending::Close, daemonError, 1},
-        {"over-long line in two reads", {longLine.substr(0, 40000), longLine.substr(40000) + "\n\n"},
-         Ending::StayOpen, tooLong, 2},
+        {"over-long line in two reads",
+         {longLine.substr(0, 40000), longLine.substr(40000) + "\n\n"},
+         Ending::StayOpen,
+         tooLong,
+         2},
         {"over-long line, no line feed, left open", {longLine}, Ending::StayOpen, tooLong, 1},
     };
     for (const ReplyCase& row : rows) {
@@ -330,8 +353,8 @@ TEST_F(ShowReply, ReadsAndFailsWithItsErrorLineUnderA64KiBStack) {
         std::string reply;
         std::string error;
     } rows[] = {
-        {"a reply of 2,000 peers, longer than the reader's buffer", "private_key=" + alice.privateWire + "\n" + many +
-                                                                        "errno=0\n\n", ""},
+        {"a reply of 2,000 peers, longer than the reader's buffer",
+         "private_key=" + alice.privateWire + "\n" + many + "errno=0\n\n", ""},
         {"a daemon error", many + "errno=5\n\n", "read: uapi: errno=5"},
         {"a malformed line", peer + "endpoint\n\n", "malformed reply line \"endpoint\""},
     };
@@ -501,15 +524,21 @@ TEST_F(ShowRealDaemon, AcceptsFreshAndConfiguredInterfaces) {
     expectOutcome(show("wg1"), notFound);
 
     const std::string set = "set=1\n"
-                            "private_key=" + alice.privateWire + "\n"
+                            "private_key=" +
+                            alice.privateWire +
+                            "\n"
                             "listen_port=51820\n"
                             "replace_peers=true\n"
-                            "public_key=" + bob.publicWire + "\n"
+                            "public_key=" +
+                            bob.publicWire +
+                            "\n"
                             "endpoint=192.0.2.1:51820\n"
                             "persistent_keepalive_interval=25\n"
                             "allowed_ip=198.51.100.0/24\n"
                             "allowed_ip=2001:db8:1::/48\n"
-                            "public_key=" + sharedSecretWire + "\n"
+                            "public_key=" +
+                            sharedSecretWire +
+                            "\n"
                             "endpoint=[2001:db8::2]:51820\n"
                             "persistent_keepalive_interval=25\n"
                             "allowed_ip=203.0.113.0/24\n"

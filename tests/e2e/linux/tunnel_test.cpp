@@ -116,8 +116,7 @@ private:
 // (deleting the namespace would remove it too).
 class VethPair {
 public:
-    VethPair(std::string name, const std::string& peerName, const std::string& peerNamespace)
-        : name_(std::move(name)) {
+    VethPair(std::string name, const std::string& peerName, const std::string& peerNamespace) : name_(std::move(name)) {
         made_ = ip({"link", "add", name_, "type", "veth", "peer", "name", peerName, "netns", peerNamespace});
     }
     ~VethPair() {
@@ -341,9 +340,7 @@ void runTunnel(Family family, Started& started) {
     started.daemonB = daemonB.pid();
     ASSERT_TRUE(ip({"-n", b, "link", "show", sideB.interface}));
     EXPECT_NE(runProgram(ipProgram(), {"link", "show", sideB.interface}).status, 0) << "wgb is on side A";
-    const auto logs = [&] {
-        return "\nwga log:\n" + shortLog(daemonA.log()) + "wgb log:\n" + shortLog(daemonB.log());
-    };
+    const auto logs = [&] { return "\nwga log:\n" + shortLog(daemonA.log()) + "wgb log:\n" + shortLog(daemonB.log()); };
 
     TempDir dir;
     KeyPair keysA, keysB;

@@ -241,10 +241,10 @@ private:
         }
 
         static const std::set<std::string> flagged = {
-            "socket", "accept4", "dup3", "epoll_create1", "inotify_init1", "eventfd2", "signalfd4",
-            "timerfd_create", "memfd_create", "memfd_secret", "fanotify_init", "userfaultfd", "perf_event_open",
-            "open_tree", "fsopen", "fsmount", "fspick", "open_by_handle_at"};
-        static const std::set<std::string> neverFlagged = {"dup", "dup2", "accept", "epoll_create",
+            "socket",          "accept4",        "dup3",         "epoll_create1", "inotify_init1", "eventfd2",
+            "signalfd4",       "timerfd_create", "memfd_create", "memfd_secret",  "fanotify_init", "userfaultfd",
+            "perf_event_open", "open_tree",      "fsopen",       "fsmount",       "fspick",        "open_by_handle_at"};
+        static const std::set<std::string> neverFlagged = {"dup",          "dup2",    "accept",  "epoll_create",
                                                            "inotify_init", "eventfd", "signalfd"};
         static const std::set<std::string> alwaysFlagged = {"pidfd_open", "pidfd_getfd", "io_uring_setup"};
 
@@ -302,7 +302,8 @@ private:
         } else if (name == "connect") {
             const auto fd = fdArg(call, 0);
             auto found = fd ? open_.find(*fd) : open_.end();
-            if (found != open_.end() && call.line.find("sun_path=\"" + std::string(socketDir) + "/") != std::string::npos) {
+            if (found != open_.end() &&
+                call.line.find("sun_path=\"" + std::string(socketDir) + "/") != std::string::npos) {
                 found->second.resource = Connection;
                 acquired(Connection, call);
             }

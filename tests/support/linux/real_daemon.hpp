@@ -20,8 +20,7 @@ public:
     // Starts wireguard-go for interface `name`, with standard input on
     // /dev/null and its output in logPath(), and waits (at most
     // `startTimeout`) until its socket accepts connections.
-    explicit RealDaemon(std::string name = "wg0",
-                        std::chrono::milliseconds startTimeout = std::chrono::seconds(10));
+    explicit RealDaemon(std::string name = "wg0", std::chrono::milliseconds startTimeout = std::chrono::seconds(10));
     ~RealDaemon();  // SIGTERM, SIGKILL after a bounded wait, reaped
     RealDaemon(const RealDaemon&) = delete;
     RealDaemon& operator=(const RealDaemon&) = delete;

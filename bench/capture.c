@@ -21,6 +21,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "listen.h"
+
 /* Larger than any set request that bench/set.sh sends (about 300 bytes). */
 static char request[1 << 16];
 
@@ -45,20 +47,8 @@ int main(int argc, char **argv) {
     const char *path = argv[1];
     signal(SIGPIPE, SIG_IGN);
 
-    struct sockaddr_un address;
-    memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    int written = snprintf(address.sun_path, sizeof address.sun_path, "%s.tmp", path);
-    if (written < 0 || (size_t)written >= sizeof address.sun_path) {
-        fputs("capture: socket path too long\n", stderr);
-        return 1;
-    }
-    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) return perror("socket"), 1;
-    unlink(address.sun_path);
-    if (bind(listener, (struct sockaddr *)&address, sizeof address) < 0) return perror(address.sun_path), 1;
-    if (listen(listener, 1) < 0) return perror("listen"), 1;
-    if (rename(address.sun_path, path) < 0) return perror(path), 1;
+    int listener = listenAt(path, 1, "capture");
+    if (listener < 0) return 1;
 
     int fd;
     do {

@@ -25,6 +25,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "listen.h"
+
 static uint64_t splitmix(uint64_t *state) {
     uint64_t z = (*state += 0x9e3779b97f4a7c15ULL);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -146,20 +148,8 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    struct sockaddr_un address;
-    memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    int written = snprintf(address.sun_path, sizeof address.sun_path, "%s.tmp", path);
-    if (written < 0 || (size_t)written >= sizeof address.sun_path) {
-        fputs("fakestream: socket path too long\n", stderr);
-        return 1;
-    }
-    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) return perror("socket"), 1;
-    unlink(address.sun_path);
-    if (bind(listener, (struct sockaddr *)&address, sizeof address) < 0) return perror(address.sun_path), 1;
-    if (listen(listener, 64) < 0) return perror("listen"), 1;
-    if (rename(address.sun_path, path) < 0) return perror(path), 1;
+    int listener = listenAt(path, 64, "fakestream");
+    if (listener < 0) return 1;
     fprintf(stderr, "fakestream: %s serves %zu bytes (%zu peers)\n", path, size, peers);
 
     for (;;) {

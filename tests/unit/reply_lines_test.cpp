@@ -91,3 +91,32 @@ TEST(ReplyLines, AheadIsThePendingLinesAndAStageAboveMayStepPastThem) {
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(*reader.fill());
 }
+
+TEST(ReplyLines, LeaveTheirBufferWipedWhenTheReaderEnds) {
+    // The buffer is static and holds the daemon's private key while a reply
+    // is read; the next holder finds it zero again.
+    const std::string reply = "private_key=" + std::string(64, 'a') + "\nlisten_port=51820\n\n";
+    {
+        doubles::MemorySource source(reply);
+        LineReader reader(source);
+        ASSERT_TRUE(*reader.fill());
+        EXPECT_EQ(reader.lines().next().text.view(), "private_key=" + std::string(64, 'a'));
+    }
+    const ReplyBuffer next;
+    EXPECT_EQ(std::string_view(next.data(), reply.size()), std::string(reply.size(), '\0'));
+}
+
+namespace {
+
+// Two readers at once.
+void readTwice() {
+    doubles::MemorySource first(""), second("");
+    LineReader reader(first);
+    LineReader other(second);
+}
+
+}  // namespace
+
+TEST(ReplyLinesDeathTest, StopWhenASecondReaderWouldShareTheBuffer) {
+    EXPECT_DEATH(readTwice(), "broken expectation: one holder of a static secret buffer at a time");
+}

@@ -21,23 +21,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "listen.h"
+#include "io.h"
 
 /* Larger than any set request that bench/set.sh sends (about 300 bytes). */
 static char request[1 << 16];
-
-static int writeAll(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        data += n;
-        size -= (size_t)n;
-    }
-    return 0;
-}
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -79,7 +66,7 @@ int main(int argc, char **argv) {
 
     int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) return perror(argv[2]), 1;
-    if (writeAll(out, request, size) < 0 || close(out) < 0) return perror(argv[2]), 1;
+    if (writeAll(out, request, size, 0) < 0 || close(out) < 0) return perror(argv[2]), 1;
     static const char answer[] = "errno=0\n\n";
     if (send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL) != (ssize_t)(sizeof answer - 1)) return perror("send"), 1;
     close(fd);

@@ -21,24 +21,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "io.h"
+
 static char buffer[65536];
 
 static int fail(const char *what) {
     perror(what);
     return 1;
-}
-
-static int writeAll(int fd, const char *data, size_t size, int isSocket) {
-    while (size > 0) {
-        ssize_t n = isSocket ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        data += n;
-        size -= (size_t)n;
-    }
-    return 0;
 }
 
 /* The whole of FILE in memory; the set requests sent with --send are a few MB. */

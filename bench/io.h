@@ -1,18 +1,35 @@
-/* The listening socket of the stand-in daemons (fakestream, capture). */
-#ifndef BENCH_LISTEN_H
-#define BENCH_LISTEN_H
+/* What the C helpers share: writing every byte (rawget, capture), and the
+ * listening socket of the stand-in daemons (fakestream, capture). */
+#ifndef BENCH_IO_H
+#define BENCH_IO_H
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+/* Writes every byte, going on after short writes; to a socket with send,
+ * which raises no SIGPIPE when the peer has gone. 0, or -1 with errno set. */
+static inline int writeAll(int fd, const char *data, size_t size, int isSocket) {
+    while (size > 0) {
+        ssize_t n = isSocket ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        data += n;
+        size -= (size_t)n;
+    }
+    return 0;
+}
+
 /* A UNIX stream socket listening at PATH, with room for BACKLOG waiting
  * connections. It is bound under PATH.tmp and renamed into place once it
  * listens, so that its appearance means it accepts connections. Returns the
  * socket, or -1 after saying on standard error, in PROGRAM's name, why. */
-static int listenAt(const char *path, int backlog, const char *program) {
+static inline int listenAt(const char *path, int backlog, const char *program) {
     struct sockaddr_un address;
     memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;

@@ -38,9 +38,9 @@ Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
     return std::nullopt;
 }
 
-// A faulty daemon must not put a key into an error line: the line is shown
-// up to the name of a secret key (and its "=", if one follows), with or
-// without its "=".
+// A faulty daemon must not put a key into an error line: a line that starts
+// with the name of a secret key is shown up to that name and the "=" after
+// it, if there is one.
 Error malformedLineFailure(std::string_view line) {
     for (std::string_view secretKey : {"private_key", "preshared_key"}) {
         if (!line.starts_with(secretKey)) continue;

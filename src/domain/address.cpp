@@ -13,10 +13,8 @@ namespace divuroz {
 
 namespace {
 
-// Longest texts, without a terminating NUL: "255.255.255.255" and eight
-// groups of four hex digits with seven colons.
+// The longest IPv4 text, without a terminating NUL: "255.255.255.255".
 constexpr std::size_t ipv4TextMax = 15;
-constexpr std::size_t ipv6TextMax = 39;
 
 // Writes `value` in decimal without leading zeros.
 char* writeDecimal(char* out, unsigned value) {

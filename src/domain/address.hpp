@@ -2,6 +2,7 @@
 // exact text forms that the configuration protocol carries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 #include "platform/resolve.hpp"
 
 namespace divuroz {
+
+// The longest IPv6 text, without a terminating NUL: eight groups of four
+// hexadecimal digits and seven colons.
+inline constexpr std::size_t ipv6TextMax = 39;
 
 struct UdpEndpoint {
     IpAddress address;       // size 0 when the host part was empty

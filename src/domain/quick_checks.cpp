@@ -1,5 +1,7 @@
 #include "domain/quick_checks.hpp"
 
+#include "domain/address.hpp"
+
 namespace divuroz {
 
 namespace {
@@ -8,10 +10,6 @@ namespace {
 // byte, and judge all of its bytes at once with operations on those bits.
 // Bits at and past the end of the text are cleared first, so that the bytes
 // there are never judged.
-
-// Longest IPv6 text, without a terminating NUL: eight groups of four hex
-// digits with seven colons.
-constexpr std::size_t ipv6TextMax = 39;
 
 // The length of the plain IPv4 address at the start of the text, or 0 where
 // none starts there: four numbers of one to three digits, up to 255 and

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "domain/keys.hpp"
 #include "platform/padded_text.hpp"
 #include "platform/scan/scan.hpp"
 
@@ -32,9 +33,9 @@ inline bool isPlainInteger(PaddedText text) {
 
 // 64 hexadecimal digits: exactly what decodeKeyWire accepts.
 inline bool isKeyWire(PaddedText text) {
-    constexpr std::size_t wireSize = 4 * blockSize;
-    if (text.size() != wireSize) return false;
-    const char* const p = text.reach(wireSize);
+    static_assert(keyWireSize == 4 * blockSize);
+    if (text.size() != keyWireSize) return false;
+    const char* const p = text.reach(keyWireSize);
     return (hexDigits(loadBlock(p)) & hexDigits(loadBlock(p + blockSize)) & hexDigits(loadBlock(p + 2 * blockSize)) &
             hexDigits(loadBlock(p + 3 * blockSize))) == 0xffff;
 }
@@ -54,7 +55,6 @@ struct WholeLine {
 // (decodeKeyWire). It starts with the framing's own 32-byte scan, so that the
 // compiler can share the two.
 inline WholeLine wholeKeyLine(PaddedText ahead) {
-    constexpr std::size_t wireSize = 4 * blockSize;
     const char* const p = ahead.reach(scanWidth);
     const std::uint32_t marks = equalToEither32(p, '\n', '=');
     const auto equals = static_cast<std::size_t>(std::countr_zero(marks));
@@ -62,9 +62,9 @@ inline WholeLine wholeKeyLine(PaddedText ahead) {
     // first block: the line goes on past them. Most lines have their line
     // feed among the 32 bytes and are ruled out by the first test.
     if ((marks & (marks - 1)) != 0 || equals >= blockSize || p[equals] != '=') return {};
-    const std::size_t length = equals + 1 + wireSize + 1;
+    const std::size_t length = equals + 1 + keyWireSize + 1;
     if (length > ahead.size() || ahead[length - 1] != '\n') return {};
-    if (!isKeyWire(ahead.from(equals + 1).first(wireSize))) return {};
+    if (!isKeyWire(ahead.from(equals + 1).first(keyWireSize))) return {};
     return {length, equals};
 }
 

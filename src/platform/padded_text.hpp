@@ -1,12 +1,11 @@
 // Texts that checks may read past. A check that classifies 16 bytes at once
 // reads whole blocks, past the end of a short text too; the bytes it reads
-// there must exist, though it never judges them. A PaddedText carries how
-// many bytes may be read from its start, and only storage that keeps
-// readable bytes after its data (a PaddedStorage) makes one.
+// there must exist, though it never judges them. Only storage that keeps
+// readable bytes after its data (a PaddedStorage) makes a PaddedText, and in
+// checked builds it carries how many bytes may be read from its start.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "platform/contract.hpp"
@@ -48,12 +47,6 @@ public:
         return {data_, count, readableFrom(0)};
     }
 
-#if defined(DIVUROZ_CHECKED)
-    // How many bytes may be read from data() on: the text's own and those
-    // after it in its storage.
-    std::size_t readable() const { return readable_; }
-#endif
-
 private:
     friend class PaddedStorage;
     PaddedText(const char* data, std::size_t size, [[maybe_unused]] std::size_t readable) : data_(data), size_(size) {
@@ -73,8 +66,9 @@ private:
 
     const char* data_;
     std::size_t size_;
-    // Only checked builds keep the count, for their checks; elsewhere a
-    // PaddedText costs what a string_view does.
+    // How many bytes may be read from data_ on: the text's own and those
+    // after it in its storage. Only checked builds keep the count, for their
+    // checks; elsewhere a PaddedText costs what a string_view does.
 #if defined(DIVUROZ_CHECKED)
     std::size_t readable_;
 #endif

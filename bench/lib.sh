@@ -1,8 +1,8 @@
 # shellcheck shell=bash disable=SC2034
 # Shared by the benchmark scripts; sourced, not run. Written for bash 3.2
-# (macOS's) as well: no negative array subscripts, no nproc, no realpath, and
-# no expansion of an array that may be empty (bash before 4.4 takes that for
-# an unbound variable under `set -u`).
+# (macOS's) as well: no negative array subscripts, nproc only where it exists,
+# no realpath, and no expansion of an array that may be empty (bash before
+# 4.4 takes that for an unbound variable under `set -u`).
 #
 # BUILD is the build directory (first argument of each script, default
 # "build" at the top of the repository); DIVUROZ and HELPERS are derived
@@ -48,7 +48,8 @@ bench_setup() {
     [ -x "$BASELINE/divuroz" ] || { echo "missing $BASELINE/divuroz (BENCH_BASELINE)" >&2; exit 2; }
   fi
   command -v hyperfine >/dev/null || { echo "hyperfine is not installed (scripts/provision-debian; brew install hyperfine)" >&2; exit 2; }
-  CORES=$(getconf _NPROCESSORS_ONLN)
+  # The CPUs this process may use: nproc honours taskset; macOS has no nproc.
+  CORES=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
   pin_setup
 }
 

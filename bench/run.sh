@@ -35,7 +35,7 @@ if [ -n "$missing" ]; then
   exit 2
 fi
 
-jobs=$(getconf _NPROCESSORS_ONLN)
+jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)  # nproc honours taskset; macOS has none
 if [ "$system" = Linux ]; then
   cpu=$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)
 else

@@ -1,9 +1,6 @@
 # bash completion for divuroz(8), for bash 3.2 and later. It needs nothing
-# but bash itself (no bash-completion package): load it from ~/.bashrc with
-#
-#     . /usr/local/share/bash-completion/completions/divuroz
-#
-# or let the bash-completion package find it in that directory.
+# but bash itself (no bash-completion package); how to load it: the manual
+# page, under Shell completion.
 #
 # It offers, at each position, only the word that belongs there: the four
 # commands, the interface names of `show` and `set`, the fixed words of `set`

@@ -27,7 +27,8 @@ set(CMAKE_CXX_COMPILER "${DIVUROZ_MACOS_TOOLS}/bin/zig-c++")
 set(CMAKE_AR "${DIVUROZ_MACOS_TOOLS}/bin/zig-ar" CACHE FILEPATH "archiver for the target" FORCE)
 set(CMAKE_RANLIB "${DIVUROZ_MACOS_TOOLS}/bin/zig-ranlib" CACHE FILEPATH "ranlib for the target" FORCE)
 # Zig's own Mach-O linker binds lazily; macos-ld binds every symbol at launch
-# (chained fixups). It takes what a compiler driver's link would.
+# (chained fixups; why, in CMakeLists.txt at the top). It takes what a
+# compiler driver's link would.
 foreach(lang C CXX)
   set(CMAKE_${lang}_LINK_EXECUTABLE
     "${DIVUROZ_MACOS_TOOLS}/bin/macos-ld <FLAGS> <CMAKE_${lang}_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")

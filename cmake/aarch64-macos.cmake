@@ -7,10 +7,12 @@
 #     -DDIVUROZ_MACOS_TOOLS=$PWD/build-macos/cache
 #
 # DIVUROZ_MACOS_TOOLS holds bin/zig-cc, bin/zig-c++, bin/zig-ar and
-# bin/zig-ranlib (wrappers that run `zig cc -target aarch64-macos.12.0` and so
-# on), bin/macos-ld (LLVM's Mach-O linker with chained fixups, Zig's libc++
-# and libc++abi and the stub of libSystem) and the target's libsodium under
-# libsodium/ (include/, lib/libsodium.a, lib/pkgconfig/libsodium.pc).
+# bin/zig-ranlib (cmake/macos/zig-tool, which runs `zig cc -target
+# aarch64-macos.12.0` and so on), bin/macos-ld (cmake/macos/macos-ld: LLVM's
+# Mach-O linker with chained fixups, Zig's libc++ and libc++abi and the stub
+# of libSystem), settings.sh (the settings of those programs) and the
+# target's libsodium under libsodium/ (include/, lib/libsodium.a,
+# lib/pkgconfig/libsodium.pc).
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR arm64)
 

@@ -37,14 +37,21 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string scratch = scratchDir;
-const std::string prefix = scratch + "/prefix";
+// The build is installed with this DESTDIR and prefix, so that a completion
+// directory configured as an absolute path lands in the scratch directory too.
+const std::string installRoot = scratch + "/root";
+const std::string prefix = "/prefix";
 const std::string noPrograms = scratch + "/no-programs";
 // HOME, and the working directory in which file names are completed.
 const std::string home = scratch + "/home";
 const std::string socketDirectory = fixtures::socketDir;
 
-const std::string bashFile = prefix + "/share/bash-completion/completions/divuroz";
-const std::string zshFunctions = prefix + "/share/zsh/site-functions";
+// Where the install puts a directory of this build's configuration.
+std::string installed(const std::string& dir) {
+    return installRoot + (dir.starts_with('/') ? dir : prefix + "/" + dir);
+}
+const std::string bashFile = installed(DIVUROZ_BASH_COMPLETION_DIR) + "/divuroz";
+const std::string zshFunctions = installed(DIVUROZ_ZSH_COMPLETION_DIR);
 
 enum class Kind { Socket, LinkToSocket, Regular, Fifo, Directory };
 
@@ -74,9 +81,10 @@ protected:
     void SetUp() override {
         NamespaceTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        const RunResult installed = runProgram(DIVUROZ_CMAKE_COMMAND,
-                                               {"--install", DIVUROZ_BUILD_DIR, "--prefix", prefix});
-        ASSERT_EQ(installed.status, 0) << installed;
+        const RunResult install = runProgram(DIVUROZ_CMAKE_COMMAND,
+                                             {"-E", "env", "DESTDIR=" + installRoot, DIVUROZ_CMAKE_COMMAND, "--install",
+                                              DIVUROZ_BUILD_DIR, "--prefix", prefix});
+        ASSERT_EQ(install.status, 0) << install;
         for (const std::string& dir : {noPrograms, home, home + "/keys", home + "/my dir"}) {
             ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0) << dir << ": " << std::strerror(errno);
         }

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* capture PATH FILE
  *
  * A stand-in daemon that records one request: it listens on the UNIX stream

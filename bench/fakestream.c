@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* fakestream PATH SIZE
  *
  * A stand-in daemon for measuring `divuroz show` on very large replies. It

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* What the C helpers share: writing every byte (rawget, capture), and the
  * listening socket of the stand-in daemons (fakestream, capture). */
 #ifndef BENCH_IO_H

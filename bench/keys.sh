@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process cost of `divuroz genkey` and `divuroz pubkey` against a minimal
 # C program that writes one 45-byte line (minimal45). Goal: each at most 1.1
 # times the minimal program.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034
 # Shared by the benchmark scripts; sourced, not run. Written for bash 3.2
 # (macOS's) as well: no negative array subscripts, nproc only where it exists,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The baseline for the key commands: a process that writes one 45-byte line
  * (44 characters and a line feed, the size of a key line) to standard output
  * with one write and exits. */

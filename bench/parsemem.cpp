@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // parsemem FILE [ROUNDS]
 //
 // The get-reply parser alone, with the reply held in memory: FILE (a get reply

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* peakrss PROGRAM [ARG...]: runs PROGRAM with its standard streams inherited,
  * waits for it, and prints on standard error "maxrss_kib=N status=S": the
  * child's peak resident set size in KiB (from wait4's resource usage, the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* rawget [--send FILE] [--print] PATH
  *
  * The floor for `divuroz show`: connects to the UNIX stream socket PATH,

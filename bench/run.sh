@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every benchmark of this directory with what is installed (it installs
 # nothing: on Debian, scripts/provision-debian installs what they need):
 # configures and builds the tool and the helpers, runs keys.sh, show.sh and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `divuroz show` and its reply parser:
 #   (a) show against the floor of a raw reader (rawget: connect, send the get
 #       request, read the reply into a 64 KiB buffer, parse nothing) on

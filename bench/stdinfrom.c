@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* stdinfrom FILE PROGRAM [ARG...]: opens FILE on standard input and replaces
  * itself with PROGRAM (an absolute or relative path; no search of PATH).
  *

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for Linux on 64-bit Arm from x86-64 Debian 12, with Debian's
 # cross compiler (g++-aarch64-linux-gnu, g++ 12) and the target's libsodium
 # from Debian's arm64 package (libsodium-dev:arm64, installed beside the

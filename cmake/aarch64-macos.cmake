@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for macOS on 64-bit Arm from Linux, with Zig's clang as the
 # C and C++ compiler: Zig carries the Darwin system headers, the stubs of the
 # system libraries and libc++ for that target. scripts/build-macos fetches

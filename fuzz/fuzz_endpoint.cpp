@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Endpoint texts: splitting into host and port, and resolving numeric hosts.
 //
 // The whole input is the endpoint text. Inputs whose host is neither empty

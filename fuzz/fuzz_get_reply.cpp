@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of a get reply, fed in pieces whose sizes the input chooses.
 //
 // Input layout (missing header bytes read as zero):

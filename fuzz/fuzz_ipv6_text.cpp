@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text forms of addresses built from raw bytes.
 //
 // Input: 16 address bytes (missing ones are zero), then a flags byte (bit 0:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text form of keys and the reading of a private key from a stream.
 //
 // The whole input is the text. Checked:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wire form of keys.
 //
 // The whole input is the text. Checked:

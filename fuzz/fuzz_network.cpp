@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Network prefixes in CIDR notation.
 //
 // The whole input is the prefix text. Checked:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quick checks that the get-reply reader applies to the usual forms of
 // values, against the exact operations that decide everything else.
 //

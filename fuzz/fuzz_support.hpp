@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: the way a target reports a broken
 // property, small reference implementations written independently of src/,
 // and the test that keeps endpoint fuzzing away from the resolver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into the fuzz targets that resolve endpoints. They feed only numeric
 // hosts and ports, so the resolver and the service database must never be
 // reached; these definitions take the place of the C library's and turn any

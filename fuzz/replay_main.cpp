@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target's entry point once on each committed seed: every file
 // named on the command line, or in a directory named there, in name order.
 // Linked in place of libFuzzer's main, so that the seeds run as a test in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point: the argument grammar, dispatch to the command bodies, and the
 // error line with the exit status.
 #include <span>

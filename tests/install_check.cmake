@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch directory and checks the layout: the
 # binary, the manual page and the shell completions in the directories this
 # build was configured with, and that the installed binary runs. The install

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Judges the direct includes of every source file under SOURCE_DIR by three
 # rules, and fails naming each file, include and rule that breaks one:
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The reply reader with the exact rules alone is built for the tests that
 # compare it with the shipped one, never into the tool: fails when the tool's
 # symbol table names it, or when the unit tests' does not (so that the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The get exchange: ask a daemon for its configuration and check the reply
 // as it arrives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "client/lookup.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding an interface's configuration socket, and the not-found rule.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "client/reply_failure.hpp"
 
 namespace divuroz {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure that carries what a daemon answered instead of success.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "client/reply_lines.hpp"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framing of a daemon's reply: its bytes as lines, read as they arrive,
 // holding at most 65,536 bytes at a time (one line of 65,535 bytes and its
 // line feed). It knows nothing of keys and values: each line comes with where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "client/reply_rules.hpp"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The set exchange over a fresh connection to a configuration socket.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "client/set_request.hpp"
 
 #include <algorithm>

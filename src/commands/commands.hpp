@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four command bodies that `run` dispatches to. Each returns success or
 // the one failure that `main` reports; none writes to standard error.
 #pragma once

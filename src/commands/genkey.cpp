@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/commands.hpp"
 #include "commands/key_line.hpp"
 #include "domain/keys.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/key_line.hpp"
 
 #include <algorithm>

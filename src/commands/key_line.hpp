@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one line that genkey and pubkey print.
 #pragma once
 

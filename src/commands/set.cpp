@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "client/lookup.hpp"
 #include "client/set.hpp"
 #include "client/set_request.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "client/get.hpp"
 #include "client/lookup.hpp"
 #include "commands/commands.hpp"

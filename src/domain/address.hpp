@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IP addresses, UDP endpoints and networks: parsing, name resolution and the
 // exact text forms that the configuration protocol carries.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer rule of the values in a daemon's reply.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X25519 keys: the value type, its text form (base64, what users see) and its
 // wire form (hexadecimal, what the configuration protocol carries), making a
 // private key, deriving a public key, and reading a private key from a stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "domain/quick_checks.hpp"
 
 #include "domain/address.hpp"

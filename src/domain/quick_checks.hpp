@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quick checks of the values in a daemon's reply: each tells, from 16-byte
 // blocks of the text and a few operations on their masks, that a value in one
 // of the forms daemons write passes its exact rule. A quick check only ever

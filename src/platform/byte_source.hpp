@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where bytes are read from, one read at a time: a connection to a daemon, a
 // file or standard input, or memory in tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/contract.hpp"
 
 #include <unistd.h>

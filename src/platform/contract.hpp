@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks of what the code relies on but the compiler cannot see, such as
 // how far past a text the block checks may read. They are on in Debug,
 // sanitizer and fuzz builds (DIVUROZ_CHECKED), where a broken one stops the

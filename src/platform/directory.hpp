@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory listing with the type of each entry itself: links are never
 // followed, so a link to a socket is not a socket.
 #pragma once

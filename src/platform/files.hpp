@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files opened by path.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numeric address literals, read by the system's inet_pton. Nothing here
 // looks a name up or accepts a zone; callers split a "%zone" off first.
 #pragma once

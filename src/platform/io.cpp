@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/io.hpp"
 
 #include <poll.h>

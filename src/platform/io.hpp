@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads and writes on descriptors that the tool was handed or opened as
 // files: the standard streams and the key file. Every call blocks until it is
 // done: it is retried on EINTR and, since the caller may have handed over a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain IP address value that the platform's parsers and resolver give.
 #pragma once
 

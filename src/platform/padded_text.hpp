@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts that checks may read past. A check that classifies 16 bytes at once
 // reads whole blocks, past the end of a short text too; the bytes it reads
 // there must exist, though it never judges them. Only storage that keeps

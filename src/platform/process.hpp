@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's own set-up, done first thing in main.
 #pragma once
 

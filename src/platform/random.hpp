@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system's cryptographically secure random source.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/resolve.hpp"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key material and other secrets live in these types only. Each wipes its
 // bytes when it goes away and is never copied implicitly: moving copies the
 // bytes and wipes the source at once, so no second copy is left behind. A

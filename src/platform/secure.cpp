@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/secure.hpp"
 
 #include <sodium.h>

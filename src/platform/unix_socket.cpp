@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/unix_socket.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/x25519.hpp"
 
 #include <sodium.h>

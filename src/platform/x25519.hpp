@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X25519 scalar multiplication by the base point (RFC 7748).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of the built binary: the argument grammar, the key
 // commands, and the standard streams around them. These tests contact no
 // socket and run on every system; linux/cli_namespace_test.cpp has those that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable part of the test harness: the process runner.
 // linux/harness_linux_test.cpp tests the Linux part.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile callers: standard streams handed over in non-blocking mode.
 // linux/error_line_test.cpp has hostile daemons' messages, and
 // linux/key_in_memory_test.cpp the private key's copies in memory.

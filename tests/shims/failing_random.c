@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Preloaded into the tool to make the system's random source fail. */
 #include <errno.h>
 #include <stddef.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Used by spawnProgram in its forked child, so that the program it execs gets
 // nothing but its standard streams, whatever the test process holds open.
 #pragma once

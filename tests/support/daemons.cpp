@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "daemons.hpp"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted daemon for the tool to talk to over a configuration socket, a
 // plain listener, and raw exchanges on such sockets.
 //

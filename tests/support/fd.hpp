@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owned file descriptors, closed by their destructor, and descriptors made
 // close-on-exec.
 #pragma once

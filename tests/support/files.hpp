@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files for tests: a private temporary directory.
 #pragma once
 

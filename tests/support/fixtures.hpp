@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain values that tests of every kind share: known keys, the tool's fixed
 // texts, and the command lines built from them. Constants and string
 // building only, so that any test may include it without the harness.

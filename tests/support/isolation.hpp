@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a test of the real binary needs to be kept apart from the machine, on
 // every system: skipping where a premise is missing (never in CI), and the
 // fixture for tests that contact no socket. The namespaces that tests of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for linux/isolation.cpp where there are no Linux namespaces.
 #include "isolation.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A source of bytes held in memory, handed out in reads of the sizes that a
 // test chooses, then the end of the data or a read failure: what unit
 // tests, fuzzers and benchmarks read instead of a socket or a file. It notes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A resolver that answers from a fixed table instead of the system's name
 // resolution, so that endpoint names can be resolved where no query may be
 // sent (fuzzers) and with answers a test knows. Header-only, like

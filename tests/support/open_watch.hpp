@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A watch that tells whether anybody opened a file.
 #pragma once
 

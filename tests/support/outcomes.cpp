@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outcomes.hpp"
 
 #include <gtest/gtest.h>

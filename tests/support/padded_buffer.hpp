@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text in storage of its own with readable bytes after it, for the checks
 // that read past the end of a text: what unit tests and fuzzers hand them in
 // place of the reply reader's buffer. Header-only, like memory_source.hpp.

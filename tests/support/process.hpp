@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting programs from tests: the tool under test (runTool), any other
 // program (runProgram), either started without waiting (RunningTool,
 // RunningProgram), and long-running helpers stopped by pid (spawnProgram /

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading what the daemon says, for assertions: values of reply lines, and
 // keys in the protocol's hexadecimal form. Written independently of the tool.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer rule of reply values.
 #include <gtest/gtest.h>
 

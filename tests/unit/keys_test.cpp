@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "domain/keys.hpp"
 
 #include <gtest/gtest.h>

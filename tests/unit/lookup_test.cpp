@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The socket lookup's naming of interfaces.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framing of a reply: lines as a byte loop would split them, with their
 // first "=" and whether it is the only one, however the bytes arrive.
 #include <gtest/gtest.h>

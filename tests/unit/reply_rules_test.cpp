@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grammar of the get reply, through both readers: the one that ships,
 // with its quick checks, and the one with the exact rules alone, which must
 // give every reply the same outcome, message and all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte scans: the classes of the bytes of 16-byte blocks, and the
 // 32-byte scans of reply lines, by the kernel that the build uses and by the
 // portable word kernel, its model, both against a byte loop.

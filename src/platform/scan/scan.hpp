@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Classifying 16 bytes at once: which of them equal a byte, lie in a range,
 // or are hexadecimal digits, as one bit per byte (bit i for byte i). This
 // header picks the kernel of the machine: SSE2 on x86-64, NEON on arm64, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The x86-64 kernel: classifies the 16 bytes of a block with SSE2, which
 // every x86-64 processor has.
 #pragma once

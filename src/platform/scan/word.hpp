@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable kernel: classifies the 16 bytes of a block with arithmetic on
 // two 64-bit words. Machines without a vector kernel of their own use it, a
 // build with DIVUROZ_SCAN=portable forces it, and the tests take it as the

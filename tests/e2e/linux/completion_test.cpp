@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell completions as `cmake --install` installs them, against a socket
 // directory in the test namespace: bash's completion function driven through
 // COMP_WORDS and COMP_CWORD, and zsh's loaded by compinit and driven by key

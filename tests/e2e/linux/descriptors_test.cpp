@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Descriptors of the built binary on every path of its commands, failures
 // included: each one it makes (its own and the C library's) is close-on-exec
 // from the start, or from the very next call, and is closed before the error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile daemons and names: messages that carry control bytes from outside
 // the tool still make one error line. nonblocking_streams_test.cpp has the
 // hostile callers, key_in_memory_test.cpp the private key's copies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The private key's copies in memory: none, in any form, while the tool
 // waits on another process with the key already used (set waiting for the
 // daemon's answer, pubkey blocked on a full standard output).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A failing random source ends genkey with status 2 and a fatal diagnostic,
 // never with a key or the usual error line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The set command of the built binary: the request it sends, the order in
 // which it examines its values, names from the hosts file, how it judges the
 // daemon's reply, and a round trip through wireguard-go.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show command of the built binary: finding an interface's socket in
 // /var/run/wireguard, the get exchange with the daemon behind it, and the
 // outcomes that only a real connection shows. How reply lines are read and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A working tunnel between two real daemons, configured by divuroz alone.
 //
 // Side A is the test's own namespace; side B is a second network namespace

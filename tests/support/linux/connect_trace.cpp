@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/connect_trace.hpp"
 
 #include <signal.h>

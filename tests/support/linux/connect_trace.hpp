@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Holding a process by ptrace at a moment of its connect, so that a test can
 // change the world around it right then, and the stage built on it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/descriptor_audit.hpp"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "isolation.hpp"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/real_daemon.hpp"
 
 #include <fcntl.h>

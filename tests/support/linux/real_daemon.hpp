@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real daemon, wireguard-go, run inside the test namespace (use it from a
 // RealDaemonTest), with raw protocol exchanges with it:
 //

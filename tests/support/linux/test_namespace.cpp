@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linux/test_namespace.hpp"
 
 #include <net/if.h>

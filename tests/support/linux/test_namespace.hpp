@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private mount and network namespace for tests of the real binary, so
 // that they never touch the machine's own /var/run/wireguard or network.
 //

@@ -9,8 +9,8 @@ void x25519Base(std::uint8_t out[32], const std::uint8_t scalar[32]) {
     // sodium_init() is deliberately not called: it only selects per-CPU
     // implementations, and the one it picks on x86-64 for this operation does
     // a generic ladder, slower than the portable code's fixed-base method that
-    // stays selected without it. Neither this call nor sodium_memzero needs
-    // the library's random source or any other initialised state.
+    // stays selected without it. This call needs neither the library's random
+    // source nor any other initialised state.
     //
     // The base-point form never yields the all-zero point, so it cannot fail.
     (void)crypto_scalarmult_curve25519_base(out, scalar);

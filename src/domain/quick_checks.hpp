@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "domain/keys.hpp"
 #include "platform/padded_text.hpp"
@@ -78,13 +79,75 @@ bool isPlainIPv4(PaddedText text);
 // it.
 bool isPlainIPv6(PaddedText text);
 
+// The endpoint and network checks below, which the reply reader runs on
+// three lines of every peer, are inline with the number check they end
+// with, and call out only for the address: the reader's loop, compiled
+// without exceptions, keeps more in registers, and each call out of it costs
+// reloading them. The address checks they start with:
+
+// The length of the plain IPv4 address at the start of the text, or 0 where
+// none starts there: four numbers of one to three digits, up to 255 and
+// without leading zeros, joined by dots. It ends at the first byte that is
+// neither digit nor dot (or at the text's end); the caller judges that byte.
+std::size_t plainIPv4Length(PaddedText text);
+
+// The length of the plain IPv6 address at the start of the text, or 0 where
+// none starts there: groups of one to four hexadecimal digits joined by
+// colons, eight of them, or at most seven with one "::" standing for the
+// rest (the address "::" alone included). It ends at the first byte that is
+// neither digit nor colon (or at the text's end); a dotted tail or a zone
+// therefore leaves it short, for the caller to see.
+std::size_t plainIPv6Length(PaddedText text);
+
+// The largest value of a decimal field, written without leading zeros. A
+// field of fewer digits is always below it, and one of as many digits is in
+// the order of its text.
+struct Bound {
+    std::size_t digits = 0;
+    std::uint64_t order = 0;  // as textOrder reads the text
+    consteval Bound(std::string_view text) : digits(text.size()) {
+        for (char c : text) order = order << 8 | static_cast<unsigned char>(c);
+    }
+};
+
+// One decimal digit or more making up the whole text, no more than the
+// bound has, and at most the bound.
+inline bool isNumberUpTo(PaddedText text, Bound bound) {
+    const std::size_t size = text.size();
+    if (size - 1 >= bound.digits) return false;  // also when size is 0
+    const char* const p = text.reach(blockSize);
+    if ((~between(loadBlock(p), '0', '9') & bitsBelow(size)) != 0) return false;
+    return size < bound.digits || textOrder(p, size) <= bound.order;
+}
+
 // Empty, or a plain IPv4 address or a bracketed plain IPv6 address, a colon,
 // and a port of one to five decimal digits up to 65535: resolveEndpoint
 // accepts it without any lookup.
-bool isPlainEndpoint(PaddedText text);
+inline bool isPlainEndpoint(PaddedText text) {
+    const std::size_t size = text.size();
+    if (size == 0) return true;
+    std::size_t host;  // the bytes before the port's colon
+    if (text[0] == '[') {
+        const std::size_t address = plainIPv6Length(text.from(1));
+        if (address == 0 || address + 1 >= size || text[address + 1] != ']') return false;
+        host = address + 2;
+    } else {
+        host = plainIPv4Length(text);
+        if (host == 0) return false;
+    }
+    return host < size && text[host] == ':' && isNumberUpTo(text.from(host + 1), Bound("65535"));
+}
 
 // A plain IPv4 or IPv6 address, "/", and a prefix length up to 32 or 128 of
 // at most two or three decimal digits: parseNetwork accepts it.
-bool isPlainNetwork(PaddedText text);
+inline bool isPlainNetwork(PaddedText text) {
+    const std::size_t size = text.size();
+    // IPv4 when one of the second to fourth bytes is a dot, as in every
+    // plain IPv4 address and in no plain IPv6 one.
+    const bool ipv4 = size >= 4 && (text[1] == '.' || text[2] == '.' || text[3] == '.');
+    const std::size_t address = ipv4 ? plainIPv4Length(text) : plainIPv6Length(text);
+    if (address == 0 || address >= size || text[address] != '/') return false;
+    return isNumberUpTo(text.from(address + 1), ipv4 ? Bound("32") : Bound("128"));
+}
 
 }  // namespace divuroz

@@ -22,11 +22,9 @@ system=$(uname -s)
 
 if [ "$system" = Linux ]; then
   scripts="keys show set"
-  targets="divuroz minimal45 stdinfrom peakrss rawget fakestream capture parsemem"
   tools="cmake make c++ hyperfine wireguard-go ip unshare taskset valgrind base64 od"
 else
   scripts="keys"
-  targets="divuroz minimal45 stdinfrom"
   tools="cmake make c++ hyperfine"
 fi
 missing=
@@ -44,8 +42,8 @@ else
 fi
 echo "== building in $build"
 cmake -S . -B "$build" -DDIVUROZ_BENCH=ON >/dev/null
-# shellcheck disable=SC2086 # a list of target names
-cmake --build "$build" -j "$jobs" --target $targets >/dev/null
+# bench_helpers: every helper that bench/CMakeLists.txt builds on this system.
+cmake --build "$build" -j "$jobs" --target divuroz bench_helpers >/dev/null
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 echo "   build type ${build_type:-none}, $jobs cores, $cpu"
 

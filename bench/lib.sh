@@ -52,6 +52,7 @@ bench_setup() {
   # The CPUs this process may use: nproc honours taskset; macOS has no nproc.
   CORES=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
   pin_setup
+  VALGRIND=$(command -v valgrind || true)
 }
 
 # pin_setup: CPU is the CPU that every timed command and its daemon run on
@@ -160,6 +161,40 @@ start_wireguard() {
   wait_socket "$SOCKETS/$1.sock" "$LAST_PID" "$TMP/wireguard-go-$1.log"
 }
 
+# ---- instructions
+
+# counted COMMAND [ARG...]: runs COMMAND under callgrind (VALGRIND, which
+# bench_setup finds), which counts the instructions of the whole process,
+# the dynamic loader included, and prints them on standard error ("Collected
+# : N"); exits 1 if COMMAND fails. Every count runs in one fixed, small
+# environment, PATH=/usr/bin:/bin alone: the C library's start-up walks
+# every variable, about 30,000 instructions for the 51 of a login shell on
+# the development machine, which would move every count and ratio with the
+# caller's environment.
+counted() {
+  env -i PATH=/usr/bin:/bin "$VALGRIND" --tool=callgrind --callgrind-out-file=/dev/null --error-exitcode=1 "$@"
+}
+
+# collected_in FILE: the count of callgrind's summary saved in FILE, or nothing.
+collected_in() { sed -n 's/^==[0-9]*== Collected : //p' "$1"; }
+
+# instructions COMMAND [ARG...]: the instructions of the whole process, as
+# counted prints them, standard input the caller's and standard output
+# dropped; fails, saying why, if COMMAND fails or nothing was counted.
+instructions() {
+  local log count
+  log=$(mktemp)
+  if ! counted "$@" 2>"$log" >/dev/null; then
+    echo "$* failed under callgrind: $(cat "$log")" >&2
+    rm -f "$log"
+    return 1
+  fi
+  count=$(collected_in "$log")
+  rm -f "$log"
+  [ -n "$count" ] || { echo "callgrind counted nothing for $*" >&2; return 1; }
+  echo "$count"
+}
+
 # ---- timing
 
 # side_by_side TAG RUNS WARMUP NAME COMMAND [NAME COMMAND...]: ROUNDS short
@@ -212,6 +247,11 @@ csv_field() {
 verdict() {
   awk -v label="$1" -v r="$2" -v goal="$3" -v note="${4:-}" 'BEGIN {
     printf "%s %s: %.3fx (goal <= %.2fx)%s\n", (r <= goal ? "PASS" : "MISS"), label, r, goal, note }'
+}
+
+# info_ratio LABEL RATIO [NOTE]: an INFO line for a ratio without a verdict.
+info_ratio() {
+  awk -v label="$1" -v r="$2" -v note="${3:-}" 'BEGIN { printf "INFO %s: %.3fx%s\n", label, r, note }'
 }
 
 # ms SECONDS: the value in milliseconds, three decimals.

@@ -20,6 +20,16 @@ struct TestKeyPair {
     std::string publicWire;
 };
 
+// The bytes that pairs of hexadecimal digits stand for: a wire form's raw key.
+inline std::string bytesOfHex(std::string_view hex) {
+    auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(value(hex[i]) << 4 | value(hex[i + 1]));
+    }
+    return bytes;
+}
+
 // The key pairs of RFC 7748, section 6.1.
 inline const TestKeyPair alice{
     "dwdtCnMYpX08FsFyUbJmRd9ML4frwJkqsXf7pR25LCo=",

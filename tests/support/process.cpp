@@ -195,6 +195,7 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
     auto err = makePipe();
     if (options.stdoutReaderGone) out.read.reset();
     if (options.stderrFull) filler_ = fillPipe(err.write.get());
+    if (options.stdoutFull) outFiller_ = fillPipe(out.write.get());
 
     Stdio stdio;
     stdio.ignoreSigpipe = options.ignoreSigpipe;
@@ -281,7 +282,7 @@ RunResult RunningProgram::finish() {
         if (!captured.timedOut) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     RunResult result = resultOf(status);
-    result.out = std::move(captured.out);
+    result.out = captured.out.size() >= outFiller_ ? captured.out.substr(outFiller_) : std::move(captured.out);
     result.err = captured.err.size() >= filler_ ? captured.err.substr(filler_) : std::move(captured.err);
     result.timedOut = captured.timedOut;
     return result;

@@ -47,6 +47,8 @@ struct RunOptions {
     // that the child blocks on its first write there until the pipe is
     // drained (by RunningProgram::finish); the filler is not part of the result.
     bool stderrFull = false;
+    // The same for standard output.
+    bool stdoutFull = false;
     // The child is killed with SIGKILL once this has passed (result.timedOut).
     std::chrono::milliseconds timeout{60'000};
     // When not 0, the child starts with this limit on its stack, in bytes
@@ -105,7 +107,8 @@ private:
     bool reaped_ = false;
     std::string input_;
     std::chrono::steady_clock::time_point deadline_;
-    std::size_t filler_ = 0;  // bytes put into a full standard error
+    std::size_t filler_ = 0;     // bytes put into a full standard error
+    std::size_t outFiller_ = 0;  // and into a full standard output
     Fd in_;
     Fd out_;
     Fd err_;

@@ -22,6 +22,7 @@
 #include "files.hpp"
 #include "fixtures.hpp"
 #include "linux/test_namespace.hpp"
+#include "linux/waiting_process.hpp"
 #include "outcomes.hpp"
 #include "process.hpp"
 
@@ -31,82 +32,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string bytesOfHex(const std::string& hex) {
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return bytes;
-}
-
-// The number of the system call that the process is blocked in, or -1.
-long blockedInSyscall(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    if (!(file >> number)) return -1;
-    return number;
-}
-
-// Waits until the process is blocked in the system call `number`.
-bool waitUntilBlockedIn(pid_t pid, long number) {
-    const auto deadline = Clock::now() + 10s;
-    while (blockedInSyscall(pid) != number && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    return blockedInSyscall(pid) == number;
-}
-
-struct Region {
-    std::string mapping;  // its line in /proc/PID/maps
+struct SecretForm {
+    std::string name;
     std::string bytes;
 };
 
-// Every writable mapping of the process, read whole through /proc/PID/mem.
-std::vector<Region> writableMemory(pid_t pid) {
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    Fd mem(::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC));
-    if (!maps || !mem) throw std::runtime_error("cannot read the tool's memory");
-    std::vector<Region> regions;
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream fields(line);
-        std::string range, perms;
-        fields >> range >> perms;
-        if (perms.size() < 2 || perms[1] != 'w') continue;
-        const auto dash = range.find('-');
-        const unsigned long start = std::stoul(range.substr(0, dash), nullptr, 16);
-        const unsigned long end = std::stoul(range.substr(dash + 1), nullptr, 16);
-        // Sanitizer runtimes reserve shadow memory of terabytes; the tool's
-        // own data is never in a mapping that large.
-        if (end - start > (256ul << 20)) continue;
-        std::string bytes(end - start, '\0');
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::pread(mem.get(), bytes.data() + got, bytes.size() - got,
-                                      static_cast<off_t>(start + got));
-            if (n <= 0) break;  // [vvar] and the like cannot be read
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
-        regions.push_back({line, std::move(bytes)});
-    }
-    return regions;
+// Alice's private key, raw, in text form and in wire form.
+std::vector<SecretForm> privateKeyForms() {
+    return {{"the private key's raw bytes", bytesOfHex(alice.privateWire)},
+            {"the private key's text form", alice.privateText},
+            {"the private key's wire form", alice.privateWire}};
 }
 
-// No form of alice's private key (raw, text, hex) in the writable memory of
-// the process, where `shown` (bytes the process must hold at this point)
-// is found: that shows that the scan sees its memory at all.
-void expectNoFormOfThePrivateKey(pid_t pid, const std::string& shown) {
-    const std::string forms[] = {bytesOfHex(alice.privateWire), alice.privateText, alice.privateWire};
-    const char* names[] = {"raw", "text form", "wire form"};
+// No run of 8 bytes in a row of any of `secrets` in the writable memory of
+// the process, where `shown` (bytes the process must hold at this point) is
+// found: that shows that the scan sees its memory at all.
+void expectNoneInMemory(pid_t pid, const std::vector<SecretForm>& secrets, const std::string& shown) {
+    constexpr std::size_t run = 8;
     std::size_t scanned = 0;
     bool shownSeen = false;
     for (const Region& region : writableMemory(pid)) {
         scanned += region.bytes.size();
-        for (int i = 0; i < 3; ++i) {
-            const auto at = region.bytes.find(forms[i]);
+        for (const SecretForm& secret : secrets) {
+            const auto at = findRunOf(region.bytes, secret.bytes, run);
             EXPECT_EQ(at, std::string::npos)
-                << "a copy of the private key's " << names[i] << " at offset " << at << " of " << region.mapping;
+                << run << " bytes of " << secret.name << " at offset " << at << " of " << region.mapping;
         }
         shownSeen = shownSeen || region.bytes.find(shown) != std::string::npos;
     }
@@ -131,7 +81,7 @@ TEST_F(KeyInMemory, NoFormOfThePrivateKeyIsLeftWhileSetWaitsForTheAnswer) {
     // Once the request is sent the tool's next stop is the read of the answer.
     ASSERT_TRUE(waitUntilBlockedIn(pid, SYS_recvfrom)) << "the tool is not waiting for the daemon's answer";
     // The gateway key is no secret and may still be there.
-    expectNoFormOfThePrivateKey(pid, bytesOfHex(bob.publicWire));
+    expectNoneInMemory(pid, privateKeyForms(), bytesOfHex(bob.publicWire));
     stopProcess(pid, 0ms);
 }
 
@@ -155,7 +105,7 @@ TEST_F(KeyInMemory, NoFormOfThePrivateKeyIsLeftWhilePubkeyWaitsToWrite) {
                                    {.in = in->read.get(), .out = out->write.get(), .err = null.get()});
 
     ASSERT_TRUE(waitUntilBlockedIn(pid, SYS_write)) << "the tool is not blocked writing the public key";
-    expectNoFormOfThePrivateKey(pid, alice.publicText);
+    expectNoneInMemory(pid, privateKeyForms(), alice.publicText);
     stopProcess(pid, 0ms);
 }
 

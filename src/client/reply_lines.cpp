@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "domain/keys.hpp"
+#include "platform/secure.hpp"
+#include "platform/vector_registers.hpp"
+
 namespace divuroz {
 
 Result<bool> LineReader::fill() {
@@ -58,6 +62,39 @@ Result<bool> LineReader::fill() {
             }
         }
     }
+}
+
+void LineReader::wipeSecretLine(const PendingLines& lines) {
+    char* const buffer = buffer_.data();
+    // The line taken last ends just before the next one, and starts after
+    // the line feed before it, or at the front.
+    const auto end = static_cast<std::size_t>(lines.at_ - buffer) - 1;
+    // A value of 64 zeros is no key at all (a daemon shows a peer without a
+    // preshared key so): nothing to wipe.
+    static_assert(keyWireSize == 2 * scanWidth);
+    if (end > keyWireSize && buffer[end - keyWireSize - 1] == '=' &&
+        (equalTo32(buffer + end - keyWireSize, '0') & equalTo32(buffer + end - scanWidth, '0')) == ~std::uint32_t{0}) {
+        return;
+    }
+    std::size_t start = end;
+    for (;;) {
+        if (start < scanWidth) {
+            while (start > 0 && buffer[start - 1] != '\n') --start;
+            break;
+        }
+        const std::uint32_t lineFeeds = equalTo32(buffer + start - scanWidth, '\n');
+        if (lineFeeds != 0) {
+            start -= static_cast<std::size_t>(std::countl_zero(lineFeeds));
+            break;
+        }
+        start -= scanWidth;
+    }
+    secureWipe(buffer + start, end - start);
+    if (start == 0 && end_ < capacity) secureWipe(buffer + end_, capacity - end_);
+    // The checks of the line may have left copies of it on the stack, and in
+    // vector registers.
+    wipeStackBelow();
+    clearVectorRegisters();
 }
 
 Line PendingLines::nextByFullScan() {

@@ -2,7 +2,8 @@
 // The framing of a daemon's reply: its bytes as lines, read as they arrive,
 // holding at most 65,536 bytes at a time (one line of 65,535 bytes and its
 // line feed). It knows nothing of keys and values: each line comes with where
-// its first "=" is and whether it has exactly one.
+// its first "=" is and whether it has exactly one, and the grammar says which
+// lines held a secret, for the reader to wipe.
 #pragma once
 
 #include <bit>
@@ -93,6 +94,13 @@ public:
 
     // The pending lines.
     PendingLines lines() const { return {buffer_, buffer_.data() + start_, buffer_.data() + whole_}; }
+
+    // Wipes the line that `lines` handed out last, which holds a secret and
+    // has been checked, and the stack and the vector registers that its
+    // checks went through. A line at the front of the buffer may have been
+    // moved there from further back, as the partial line of a read: whatever
+    // the reads since have not overwritten back there is wiped too.
+    [[gnu::cold]] void wipeSecretLine(const PendingLines& lines);
 
 private:
     ByteSource& source_;

@@ -42,11 +42,12 @@ struct ExactValues {
 };
 
 // The key table. Hands the rule of a key known at the current level to
-// `check`, and nothing for any other key. "errno" is looked up first, then
-// "public_key", which moves the reply to peer level whatever its value, then
-// the keys of the level. Each arm calls `check` with a rule known where it
-// stands, so that the value's check is chosen there, with no second branch
-// on the rule.
+// `check`, and nothing for any other key; for the two keys whose values are
+// secrets, "private_key" and "preshared_key", it adds `true` after the rule.
+// "errno" is looked up first, then "public_key", which moves the reply to
+// peer level whatever its value, then the keys of the level. Each arm calls
+// `check` with a rule known where it stands, so that the value's check is
+// chosen there, with no second branch on the rule.
 template <class Check>
 [[gnu::always_inline]] inline void route(std::string_view key, bool& peerLevel, Check&& check) {
     switch (key.size()) {
@@ -68,11 +69,11 @@ template <class Check>
             if (peerLevel && key == "allowed_ip") return check(Rule::Prefix);
             break;
         case 11:
-            if (!peerLevel && key == "private_key") return check(Rule::WireKey);
+            if (!peerLevel && key == "private_key") return check(Rule::WireKey, true);
             if (!peerLevel && key == "listen_port") return check(Rule::Integer);
             break;
         case 13:
-            if (peerLevel && key == "preshared_key") return check(Rule::WireKey);
+            if (peerLevel && key == "preshared_key") return check(Rule::WireKey, true);
             break;
         case 16:
             if (peerLevel && key == "protocol_version") return check(Rule::Integer);
@@ -157,9 +158,11 @@ template <class Values>
                 return {};
             }
             const PaddedText value = line.text.from(line.equals + 1);
-            route(line.text.view().substr(0, line.equals), peerLevel, [&](Rule rule) {
-                if (rule == Rule::WireKey && wireKeyPassed) return;
-                checkValue(rule, value);
+            route(line.text.view().substr(0, line.equals), peerLevel, [&](Rule rule, bool secret = false) {
+                if (rule != Rule::WireKey || !wireKeyPassed) checkValue(rule, value);
+                // The daemon's secrets are gone from the buffer before the
+                // next read, which may wait.
+                if (secret) reader.wipeSecretLine(lines);
             });
         } while (!lines.empty());
     }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Wiping of secret bytes, done so that the compiler cannot drop it. Every
-// wipe in the tool goes through this one function.
+// wipe of a secret's own bytes in the tool goes through secureWipe.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +15,12 @@
 namespace divuroz {
 
 void secureWipe(void* data, std::size_t size);
+
+// Zeroes the 2 KiB of the stack below the caller's frame, where functions it
+// called before, now returned, may have left a copy of a secret: a build that
+// keeps values in memory rather than in registers (a debug or sanitizer
+// build) spills them there, and nothing need overwrite them before the tool
+// waits. On x86-64 and arm64; elsewhere it does nothing.
+void wipeStackBelow();
 
 }  // namespace divuroz

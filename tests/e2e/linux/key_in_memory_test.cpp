@@ -21,6 +21,7 @@
 #include "fd.hpp"
 #include "files.hpp"
 #include "fixtures.hpp"
+#include "linux/descriptor_audit.hpp"
 #include "linux/test_namespace.hpp"
 #include "linux/waiting_process.hpp"
 #include "outcomes.hpp"
@@ -45,13 +46,16 @@ std::vector<SecretForm> privateKeyForms() {
 }
 
 // No run of 8 bytes in a row of any of `secrets` in the writable memory of
-// the process, where `shown` (bytes the process must hold at this point) is
-// found: that shows that the scan sees its memory at all.
-void expectNoneInMemory(pid_t pid, const std::vector<SecretForm>& secrets, const std::string& shown) {
+// the process (less its stack, unless `stackToo`), where `shown` (bytes the
+// process must hold at this point) is found: that shows that the scan sees
+// its memory at all.
+void expectNoneInMemory(pid_t pid, const std::vector<SecretForm>& secrets, const std::string& shown,
+                        bool stackToo = true) {
     constexpr std::size_t run = 8;
     std::size_t scanned = 0;
     bool shownSeen = false;
     for (const Region& region : writableMemory(pid)) {
+        if (!stackToo && region.mapping.ends_with("[stack]")) continue;
         scanned += region.bytes.size();
         for (const SecretForm& secret : secrets) {
             const auto at = findRunOf(region.bytes, secret.bytes, run);
@@ -107,6 +111,46 @@ TEST_F(KeyInMemory, NoFormOfThePrivateKeyIsLeftWhilePubkeyWaitsToWrite) {
     ASSERT_TRUE(waitUntilBlockedIn(pid, SYS_write)) << "the tool is not blocked writing the public key";
     expectNoneInMemory(pid, privateKeyForms(), alice.publicText);
     stopProcess(pid, 0ms);
+}
+
+// The daemon's get reply holds the interface's private key and a peer's
+// preshared key: both are gone from the reply buffer once read, while the
+// tool waits for the rest of the reply; so is the copy of a secret line
+// that arrived in two reads and was moved to the front of the buffer in
+// between.
+TEST_F(KeyInMemory, NoSecretOfTheDaemonsReplyIsLeftWhileShowWaitsForMore) {
+    // A line still coming ends the part of the reply that has arrived.
+    const std::string coming = "endpoint=192.0.2.1:518";
+    const std::string peer = "public_key=" + bob.publicWire + "\npreshared_key=" + sharedSecretWire + "\n";
+    const struct {
+        std::string title;
+        std::vector<std::string> chunks;  // each arrives in a read of its own
+    } rows[] = {
+        {"whole lines", {"private_key=" + alice.privateWire + "\nlisten_port=51820\n" + peer + coming}},
+        // The first read ends inside the private key, which is moved to the
+        // front; the reads after it are too short to overwrite its old place.
+        {"a secret line in two reads",
+         {"listen_port=51820\nprivate_key=" + alice.privateWire.substr(0, 60), alice.privateWire.substr(60) + "\n",
+          coming}},
+    };
+    std::vector<SecretForm> secrets = privateKeyForms();
+    secrets.push_back({"the preshared key's raw bytes", bytesOfHex(sharedSecretWire)});
+    secrets.push_back({"the preshared key's wire form", sharedSecretWire});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        FakeDaemon daemon("/run/wireguard/wg0.sock", {.chunks = row.chunks, .ending = FakeDaemon::Ending::StayOpen});
+        RunningTool tool({"show", "wg0"}, {.closeStdin = true, .timeout = 20s});
+        EXPECT_EQ(daemon.request(), "get=1\n\n");
+        // The line still coming is in the tool's memory once its read of
+        // that part has returned; blocked in a read after that, it waits for
+        // more.
+        ASSERT_TRUE(waitUntilInMemory(tool.pid(), coming)) << "the tool has not read the reply";
+        ASSERT_TRUE(waitUntilBlockedIn(tool.pid(), SYS_recvfrom)) << "the tool is not waiting for the rest";
+        // A sanitizer build keeps pieces of the lines it checks in the
+        // reader's own frame, which is live while it waits: only the stack
+        // of a build without one is held to this.
+        expectNoneInMemory(tool.pid(), secrets, coming, !sanitizerBuild);
+    }
 }
 
 }  // namespace

@@ -58,6 +58,24 @@ std::string bytesOfText(const std::string& text) {
     return bytes.size() == 32 ? bytes : "";
 }
 
+// The text form of a key given in wire form.
+std::string textOfHex(const std::string& wire) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string raw = bytesOfHex(wire);
+    std::string text;
+    unsigned bits = 0, held = 0;
+    for (unsigned char c : raw) {
+        bits = (bits << 8) | c;
+        held += 8;
+        while (held >= 6) {
+            held -= 6;
+            text += alphabet[(bits >> held) & 63];
+        }
+    }
+    text += alphabet[(bits << (6 - held)) & 63];
+    return text + "=";
+}
+
 std::vector<KeyForm> formsOf(const std::string& text) {
     static const char hex[] = "0123456789abcdef";
     const std::string raw = bytesOfText(text);
@@ -154,6 +172,25 @@ TEST_F(KeyInRegisters, NoBytesOfTheNewKeyWhileGenkeyWrites) {
     ASSERT_EQ(result.status, 0) << result;
     ASSERT_EQ(result.out.size(), 45u) << result;
     expectNoRunIn(registers, "the new key", result.out.substr(0, 44));
+}
+
+// The daemon's get reply holds the interface's private key and a peer's
+// preshared key; the tool checks both and waits for the rest of the reply.
+TEST_F(KeyInRegisters, NoBytesOfTheDaemonsSecretsWhileShowWaitsForMore) {
+    // A line still coming ends the part of the reply that has arrived.
+    const std::string coming = "endpoint=192.0.2.1:518";
+    FakeDaemon daemon(wg0, {.chunks = {"private_key=" + alice.privateWire + "\nlisten_port=51820\npublic_key=" +
+                                       bob.publicWire + "\npreshared_key=" + sharedSecretWire + "\n" + coming},
+                            .ending = FakeDaemon::Ending::StayOpen});
+    RunningTool tool({"show", "wg0"}, {.closeStdin = true, .timeout = 20s});
+    // In its memory once the read has returned; blocked in a read after
+    // that, the tool waits for more.
+    ASSERT_TRUE(waitUntilInMemory(tool.pid(), coming)) << "the tool has not read the reply";
+    ASSERT_TRUE(waitUntilBlockedIn(tool.pid(), SYS_recvfrom));
+    const std::string registers = vectorRegisters(tool.pid());
+    expectNoRunIn(registers, "the private key", alice.privateText);
+    // The preshared key, as a private key's text form.
+    expectNoRunIn(registers, "the preshared key", textOfHex(sharedSecretWire));
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ void writeErrorLine(std::string_view prefix, std::string_view message) {
 
 int main(int argc, char** argv) {
     using namespace divuroz;
+    forbidCoreDumpsAndTracing();
     prepareStandardStreams();
 
     // An empty argument vector has no program name to skip; it is treated as

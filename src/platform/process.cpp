@@ -3,11 +3,37 @@
 
 #include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigset_t and sigprocmask are POSIX's, not <csignal>'s
+#include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#elif defined(__APPLE__)
+#include <sys/types.h>
+#if __has_include(<sys/ptrace.h>)
+#include <sys/ptrace.h>
+#else
+// The macOS headers of the cross-build (Zig's) leave <sys/ptrace.h> out; the
+// SDK's declares the same.
+extern "C" int ptrace(int request, pid_t pid, caddr_t addr, int data);
+#define PT_DENY_ATTACH 31
+#endif
+#endif
 
 #include <cerrno>
 
 namespace divuroz {
+
+void forbidCoreDumpsAndTracing() {
+#if defined(__linux__)
+    (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#elif defined(__APPLE__)
+    // A process that a debugger holds already is ended by the system here.
+    (void)::ptrace(PT_DENY_ATTACH, 0, nullptr, 0);
+#endif
+    const rlimit none{0, 0};
+    (void)::setrlimit(RLIMIT_CORE, &none);
+}
 
 void prepareStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

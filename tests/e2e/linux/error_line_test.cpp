@@ -73,4 +73,40 @@ TEST_F(ErrorLine, ControlBytesFromOutsideTheToolAreEscaped) {
     }
 }
 
+// The C1 controls (0x80-0x9F) are escaped too, byte by byte: a lone such
+// byte, and both bytes of the UTF-8 of U+0080-U+009F, of which U+009B (CSI)
+// starts a control sequence on terminals that honour them. Valid UTF-8 of
+// every other character stays as it is; in bytes that are not valid UTF-8
+// (an overlong form, a surrogate, a value above U+10FFFF), each byte is
+// judged alone.
+TEST_F(ErrorLine, C1ControlsAreEscapedAndOtherUtf8StaysAsItIs) {
+    TempDir dir;
+    const std::string keyFile = dir.write("wg0.key", alice.privateText + "\n");
+    const struct {
+        const char* what;
+        std::string bytes;  // in the endpoint argument, which the message quotes
+        std::string shown;  // how the message shows them
+    } rows[] = {
+        {"DEL", "\x7f", "\\x7f"},
+        {"the first C1 byte alone", "\x80", "\\x80"},
+        {"the last C1 byte alone", "\x9f", "\\x9f"},
+        {"the byte after the C1 range alone", "\xa0", "\xa0"},
+        {"U+0080", "\xc2\x80", "\\xc2\\x80"},
+        {"U+009B, CSI, and what would follow it", "\xc2\x9b[2J", "\\xc2\\x9b[2J"},
+        {"U+009F", "\xc2\x9f", "\\xc2\\x9f"},
+        {"U+00A0", "\xc2\xa0", "\xc2\xa0"},
+        {"the euro sign, with a C1 byte inside", "\xe2\x82\xac", "\xe2\x82\xac"},
+        {"a lead byte alone", "\xc2", "\xc2"},
+        {"U+0080 overlong in three bytes", "\xe0\x82\x80", "\xe0\\x82\\x80"},
+        {"a surrogate", "\xed\xa0\x80", "\xed\xa0\\x80"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const RunResult result = runTool(
+            setArgs({.keyPath = keyFile, .endpoint = "host" + row.bytes, .network = "0.0.0.0/0"}));
+        expectFailure(result, "address host" + row.shown + ": missing port in address");
+    }
+}
+
 }  // namespace

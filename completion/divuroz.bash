@@ -142,7 +142,7 @@ _divuroz_read_word() {
 # quote the match is quoted for that quote and ends there: readline closes
 # the quote itself.
 _divuroz_offer() {
-    local name=$1 suffix=$2 rest quoted='' c i=0
+    local name=$1 suffix=$2 rest quoted='' c prev i=0
     [ "${name:0:${#raw}}" = "$raw" ] || return 0
     rest=${name:${#rawhead}}
     case $quote in
@@ -170,6 +170,26 @@ _divuroz_offer() {
             ;;
         *)
             [ -z "$rest" ] || printf -v quoted '%q' "$rest"
+            # bash 3.2's %q leaves a tilde bare where the shell would expand
+            # it: at the start of a word, and after "=" or ":". Later
+            # versions quote it there; this does for every version.
+            case $quoted in
+                *'~'*)
+                    rest=$quoted quoted='' prev='' i=0
+                    while [ "$i" -lt "${#rest}" ]; do
+                        c=${rest:i:1}
+                        i=$((i + 1))
+                        if [ "$c" = \\ ]; then
+                            c=$c${rest:i:1}
+                            i=$((i + 1))
+                        elif [ "$c" = '~' ]; then
+                            case $prev in '' | = | :) c='\~' ;; esac
+                        fi
+                        quoted=$quoted$c
+                        prev=$c
+                    done
+                    ;;
+            esac
             ;;
     esac
     COMPREPLY[${#COMPREPLY[@]}]=$keep$quoted$suffix

@@ -68,13 +68,14 @@ const Entry socketEntries[] = {
     {"a.b.sock", Kind::Socket},        {"wg1.", Kind::Socket},       {"my wg.sock", Kind::Socket},
     {".dot.sock", Kind::Socket},       {".sock", Kind::Socket},  // leaves no name
     {"a:b.sock", Kind::Socket},        {"$(id).sock", Kind::Socket}, {"it's.sock", Kind::Socket},
+    {"~root.sock", Kind::Socket},  // a user's home directory, were its tilde left bare
     {"link.sock", Kind::LinkToSocket}, {"file.sock", Kind::Regular}, {"pipe.sock", Kind::Fifo},
     {"dir.sock", Kind::Directory},
 };
 
 // The interface names, quoted for the shell.
 const std::vector<std::string> interfaceWords = {
-    "\\$\\(id\\)", ".dot", "a.b", "a:b", "it\\'s", "my\\ wg", "wg0", "wg1",
+    "\\$\\(id\\)", ".dot", "a.b", "a:b", "it\\'s", "my\\ wg", "wg0", "wg1", "\\~root",
 };
 
 class Completion : public NamespaceTest {
@@ -175,11 +176,39 @@ struct BashRun {
     RunResult result;
 };
 
+// bash 3.2's printf %q leaves a tilde bare, where later versions quote one
+// that the shell would expand (at the start of a word, after "=" or ":"). In
+// the bash 3.2 mode, this takes the place of printf, and its %q does as
+// bash 3.2's does.
+const char* const bash32Printf = R"(
+printf() {
+    if [ "$#" = 4 ] && [ "$1" = -v ] && [ "$3" = %q ]; then
+        local q out='' c i=0
+        builtin printf -v q %q "$4"
+        while [ "$i" -lt "${#q}" ]; do
+            c=${q:i:1}
+            i=$((i + 1))
+            if [ "$c" = \\ ]; then
+                c=${q:i:1}
+                i=$((i + 1))
+                [ "$c" = '~' ] || c=\\$c
+            fi
+            out=$out$c
+        done
+        eval "$2=\$out"
+    else
+        builtin printf "$@"
+    fi
+}
+)";
+
 // Loads the installed file into bash, after running `options`, and calls its
-// function as bash's programmable completion would for `line`. Prints the
-// registration, the globbing options before and after, and COMPREPLY.
+// function as bash's programmable completion would for `line`: with the words
+// split as bash 4 and later split them (atBreaks), or as bash 3.2 splits
+// them and with bash 3.2's printf %q. Prints the registration, the globbing
+// options before and after, and COMPREPLY.
 BashRun completeInBash(const std::string& bash, const std::string& line, bool atBreaks, const std::string& options) {
-    const std::string script = options + R"(
+    const std::string script = (atBreaks ? "" : bash32Printf) + options + R"(
 cd -- "$HOME" || exit 1
 globbing() {
     for option in dotglob failglob nocasematch nullglob; do shopt -q $option && printf '%s ' $option; done
@@ -398,9 +427,10 @@ TEST_F(Completion, BashHandsBackTheRestOfTheWordAsReadlineReplacesIt) {
         {"divuroz show a\\:", {"a:b "}},
         {"divuroz show 'my", {"my wg"}},
         {"divuroz show 'it", {"it'\\''s"}},
-        {"divuroz show \"", {"\\$(id)", ".dot", "a.b", "a:b", "it's", "my wg", "wg0", "wg1"}},
+        {"divuroz show \"", {"\\$(id)", ".dot", "a.b", "a:b", "it's", "my wg", "wg0", "wg1", "~root"}},
         {"divuroz show 'a:", {"a:b"}},
         {"divuroz show \\$", {"\\$\\(id\\) "}},
+        {"divuroz show \\~", {"\\~root "}},
         // Only an expansion would tell what these stand for.
         {"divuroz show $", {}},
         {"divuroz set wg0 private-key $HOME/", {}},

@@ -37,7 +37,7 @@ Result<std::string> findSocket(std::string_view interfaceName) {
     return fail(notFoundFailure());
 }
 
-Error notFoundFailure() { return Error{"file does not exist", ENOENT, false}; }
+Error notFoundFailure() { return Error::plain("file does not exist"); }
 
 Result<> applyNotFoundRule(Result<> outcome) {
     if (!outcome && outcome.error().code == ENOENT) return fail(notFoundFailure());

@@ -19,10 +19,12 @@ std::string_view socketInterfaceName(std::string_view socketPath);
 // interface name equals `interfaceName`. A missing directory counts as empty.
 Result<std::string> findSocket(std::string_view interfaceName);
 
-// "file does not exist". It carries ENOENT, so the rule below keeps it.
+// "file does not exist", a failure of the tool's own: the rule below passes
+// it on as it is.
 Error notFoundFailure();
 
-// Every failure that rests on ENOENT becomes the plain not-found error.
+// Every failure that rests on ENOENT becomes the plain not-found error. Each
+// command applies it once, to the lookup and its exchange together.
 Result<> applyNotFoundRule(Result<> outcome);
 
 }  // namespace divuroz

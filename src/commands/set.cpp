@@ -34,8 +34,8 @@ Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath, s
     clearVectorRegisters();
 
     auto socketPath = findSocket(interfaceName);
-    if (!socketPath) return applyNotFoundRule(fail(std::move(socketPath.error())));
-    return applyNotFoundRule(configureInterface(*socketPath, std::move(request)));
+    return applyNotFoundRule(socketPath ? configureInterface(*socketPath, std::move(request))
+                                        : fail(std::move(socketPath.error())));
 }
 
 }  // namespace divuroz

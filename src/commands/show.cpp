@@ -7,8 +7,7 @@ namespace divuroz {
 
 Result<> show(std::string_view interfaceName) {
     auto socketPath = findSocket(interfaceName);
-    if (!socketPath) return applyNotFoundRule(fail(std::move(socketPath.error())));
-    return applyNotFoundRule(queryInterface(*socketPath));
+    return applyNotFoundRule(socketPath ? queryInterface(*socketPath) : fail(std::move(socketPath.error())));
 }
 
 }  // namespace divuroz

@@ -45,7 +45,7 @@ std::string quoteBytes(std::string_view bytes) {
 }
 
 Error Error::system(std::string_view context, int code) {
-    return Error{concat(context, ": ", systemReason(code)), code, false};
+    return Error{concat(context, ": ", systemReason(code)), code};
 }
 
 }  // namespace divuroz

@@ -13,11 +13,10 @@ namespace divuroz {
 
 struct Error {
     std::string message;
-    int code = 0;        // errno behind this failure, 0 when there is none
-    bool fatal = false;  // ends the process with status 2 and no error line
+    int code = 0;  // errno behind this failure, 0 when there is none
 
     // A failure of the tool's own, with no system condition behind it.
-    static Error plain(std::string message) { return Error{std::move(message), 0, false}; }
+    static Error plain(std::string message) { return Error{std::move(message), 0}; }
 
     // "context: reason", where reason is the system's text for code. Callers
     // read errno into `code` right after the failing call, before building

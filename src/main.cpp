@@ -97,10 +97,6 @@ int main(int argc, char** argv) {
 
     auto result = run(args);
     if (result) return 0;
-    if (result.error().fatal) {
-        writeErrorLine("divuroz: fatal: ", result.error().message);
-        return 2;
-    }
     writeErrorLine("Divuroz ErirEdadu: ", result.error().message);
     return 1;
 }

@@ -5,10 +5,6 @@
 
 namespace divuroz {
 
-Result<> genkey() {
-    auto key = randomPrivateKey();
-    if (!key) return fail(std::move(key.error()));
-    return writeKeyLine(*key);
-}
+Result<> genkey() { return writeKeyLine(randomPrivateKey()); }
 
 }  // namespace divuroz

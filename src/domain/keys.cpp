@@ -193,9 +193,9 @@ Result<Key25519> decodeKeyWire(std::string_view text) {
     return fail(wireFailure(text));
 }
 
-Result<Key25519> randomPrivateKey() {
+Key25519 randomPrivateKey() {
     Key25519 key;
-    if (auto filled = fillRandom(key.data(), key.size()); !filled) return fail(std::move(filled.error()));
+    fillRandom(key.data(), key.size());
     key[0] &= 0xF8;
     key[31] = static_cast<std::uint8_t>((key[31] & 0x7F) | 0x40);
     return key;

@@ -39,8 +39,9 @@ KeyWire encodeKeyWire(const Key25519& key);
 // that is no digit (pairs from the left), an odd count, or the decoded length.
 Result<Key25519> decodeKeyWire(std::string_view text);
 
-// A fresh clamped private key. Fails (fatally) only if the random source does.
-Result<Key25519> randomPrivateKey();
+// A fresh clamped private key. A failure of the random source ends the
+// process there (fillRandom).
+Key25519 randomPrivateKey();
 
 // X25519 of the private key with the base point.
 Key25519 derivePublicKey(const Key25519& privateKey);

@@ -11,30 +11,53 @@
 #define DIVUROZ_ARC4RANDOM 1
 #elif defined(__linux__)
 #include <sys/random.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "error.hpp"
+#include "platform/io.hpp"
+#include "platform/secure.hpp"
 #endif
 
 namespace divuroz {
 
-Result<> fillRandom(void* buffer, std::size_t size) {
 #if defined(DIVUROZ_ARC4RANDOM)
+
+void fillRandom(void* buffer, std::size_t size) {
     arc4random_buf(buffer, size);  // cannot fail
-    return {};
+}
+
 #else
+
+namespace {
+
+// Ends the process from where the source failed, as a broken expectation
+// does (platform/contract.cpp): the bytes drawn so far are wiped first.
+[[noreturn]] void randomSourceFailed(void* buffer, std::size_t size, int code) {
+    secureWipe(buffer, size);
+    const std::string line = concat("divuroz: fatal: reading random data failed: ", systemReason(code), "\n");
+    (void)standardError.write(line.data(), line.size());
+    ::_exit(2);
+}
+
+}  // namespace
+
+void fillRandom(void* buffer, std::size_t size) {
     auto* out = static_cast<std::uint8_t*>(buffer);
-    while (size > 0) {
-        ssize_t got = ::getrandom(out, size, 0);
+    std::size_t left = size;
+    while (left > 0) {
+        const ssize_t got = ::getrandom(out, left, 0);
         if (got < 0) {
             const int code = errno;
             if (code == EINTR) continue;
-            Error error = Error::system("reading random data failed", code);
-            error.fatal = true;
-            return fail(std::move(error));
+            randomSourceFailed(buffer, size, code);
         }
         out += got;
-        size -= static_cast<std::size_t>(got);
+        left -= static_cast<std::size_t>(got);
     }
-    return {};
-#endif
 }
+
+#endif
 
 }  // namespace divuroz

@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
-#include "error.hpp"
-
 namespace divuroz {
 
-// Fills the buffer, blocking until the bytes are there. A failure of the
-// source is fatal: the error it returns has `fatal` set.
-Result<> fillRandom(void* buffer, std::size_t size);
+// Fills the buffer, blocking until the bytes are there. Nothing can go on
+// without them: should the source fail, the buffer is wiped and the process
+// ends at once with status 2, after "divuroz: fatal: reading random data
+// failed: REASON" on standard error and no error line.
+void fillRandom(void* buffer, std::size_t size);
 
 }  // namespace divuroz

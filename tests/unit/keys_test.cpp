@@ -66,11 +66,10 @@ TEST(KeyDerivation, ClampingBitsDoNotMatter) {
 }
 
 TEST(KeyGeneration, ClampedAndFresh) {
-    auto a = randomPrivateKey();
-    auto b = randomPrivateKey();
-    ASSERT_TRUE(a && b);
-    EXPECT_NE(*a, *b);
-    for (const Key25519* key : {&*a, &*b}) {
+    const Key25519 a = randomPrivateKey();
+    const Key25519 b = randomPrivateKey();
+    EXPECT_NE(a, b);
+    for (const Key25519* key : {&a, &b}) {
         EXPECT_EQ((*key)[0] & 0x07, 0);
         EXPECT_EQ((*key)[31] & 0xC0, 0x40);
         std::string text = textOf(*key);

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/reply_lines.hpp"
 #include "client/reply_rules.hpp"
 #include "domain/address.hpp"
 #include "domain/keys.hpp"

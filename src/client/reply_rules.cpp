@@ -4,11 +4,15 @@
 #include <string>
 
 #include "client/reply_failure.hpp"
+#include "client/reply_reader.hpp"
 #include "domain/address.hpp"
 #include "domain/integer.hpp"
 #include "domain/keys.hpp"
 
 namespace divuroz {
+
+// The reader that ships.
+template Result<> parseReply<QuickValues>(ByteSource& source, const Resolver& resolver);
 
 Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
     return parseReply<QuickValues>(source, resolver);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/reply_lines.hpp"
 #include "client/reply_rules.hpp"
 #include "memory_source.hpp"
 

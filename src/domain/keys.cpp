@@ -102,25 +102,24 @@ KeyText encodeKeyText(const Key25519& key) {
     return text;
 }
 
-Result<Key25519> decodeKeyText(std::string_view text) {
+std::optional<Key25519> decodeKeyText(std::string_view text) {
     // Collect the 43 sextets, skipping CR and LF wherever they stand.
     Secret<43> sextets;
     std::size_t count = 0;
     bool padded = false;
     for (unsigned char c : text) {
         if (c == '\r' || c == '\n') continue;
-        if (padded) return fail("invalid key text: data after padding");
+        if (padded) return std::nullopt;  // data after the padding
         if (c == '=') {
-            if (count != 43) return fail("invalid key text: wrong length");
+            if (count != 43) return std::nullopt;
             padded = true;
             continue;
         }
         int value = base64Value(c);
-        if (value < 0) return fail("invalid key text: illegal character");
-        if (count == 43) return fail("invalid key text: wrong length");
+        if (value < 0 || count == 43) return std::nullopt;
         sextets[count++] = static_cast<std::uint8_t>(value);
     }
-    if (!padded) return fail("invalid key text: wrong length");
+    if (!padded) return std::nullopt;
     Key25519 k;
     std::size_t o = 0;
     for (std::size_t i = 0; i < 40; i += 4) {
@@ -244,7 +243,7 @@ Result<Key25519> readPrivateKey(ByteSource& source) {
     }
     auto key = decodeKeyText(trimSpace(buffer.view().substr(0, filled)));
     if (!key || key->isZero()) return fail("invalid private key");
-    return key;
+    return std::move(*key);
 }
 
 }  // namespace divuroz

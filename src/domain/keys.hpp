@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "error.hpp"
@@ -29,8 +30,9 @@ KeyText encodeKeyText(const Key25519& key);
 
 // Carriage returns and line feeds are skipped anywhere; what remains must be
 // exactly 43 base64 alphabet characters and one "=". The two low bits of the
-// last character carry no key bits and are ignored.
-Result<Key25519> decodeKeyText(std::string_view text);
+// last character carry no key bits and are ignored. Nothing for any other
+// text: each caller reports that with a failure of its own.
+std::optional<Key25519> decodeKeyText(std::string_view text);
 
 // Wire form: 64 lower-case hexadecimal digits, byte 0 first.
 KeyWire encodeKeyWire(const Key25519& key);

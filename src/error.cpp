@@ -14,15 +14,14 @@ std::string lowerFirstLetter(std::string text) {
 std::string systemReason(int code) { return lowerFirstLetter(std::strerror(code)); }
 
 void appendEscapedByte(std::string& out, unsigned char byte) {
-    static constexpr char hex[] = "0123456789abcdef";
     switch (byte) {
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
         case '\n': out += "\\n"; break;
         default:
             out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
+            out += hexAlphabet[byte >> 4];
+            out += hexAlphabet[byte & 0xF];
     }
 }
 

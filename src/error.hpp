@@ -47,6 +47,10 @@ std::string concat(const Pieces&... pieces) {
     return text;
 }
 
+// The hexadecimal digits by value, in lower case: the escapes of message
+// text, and the wire form of keys and the text of IPv6 addresses, write them.
+inline constexpr char hexAlphabet[] = "0123456789abcdef";
+
 // Appends a byte that message text shows escaped: "\t", "\r", "\n", or
 // "\x" and two lower-case hexadecimal digits.
 void appendEscapedByte(std::string& out, unsigned char byte);

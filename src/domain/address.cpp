@@ -63,7 +63,6 @@ char* writeIPv6(char* out, const std::uint8_t* bytes) {
         bestLength = 0;
     }
 
-    static constexpr char hex[] = "0123456789abcdef";
     for (int i = 0; i < 8; ++i) {
         if (i == bestStart) {
             *out++ = ':';
@@ -78,7 +77,7 @@ char* writeIPv6(char* out, const std::uint8_t* bytes) {
         for (int shift = 12; shift >= 0; shift -= 4) {
             unsigned digit = (group >> shift) & 0xf;
             if (digit != 0 || started || shift == 0) {
-                *out++ = hex[digit];
+                *out++ = hexAlphabet[digit];
                 started = true;
             }
         }

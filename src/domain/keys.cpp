@@ -26,7 +26,6 @@ constexpr std::array<std::uint8_t, 256> hexDigitValue = [] {
 }();
 
 constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char hexAlphabet[] = "0123456789abcdef";
 
 // Value of a base64 alphabet character, or -1.
 constexpr int base64Value(unsigned char c) {
@@ -41,8 +40,12 @@ constexpr int base64Value(unsigned char c) {
 // The byte is named as a code point and, where that is a printable
 // character, by the character itself in quotes, written in UTF-8.
 Error invalidByteFailure(unsigned char c) {
-    static constexpr char upper[] = "0123456789ABCDEF";
-    const char codePoint[] = {'U', '+', '0', '0', upper[c >> 4], upper[c & 0xF]};
+    // A code point is written with upper-case digits.
+    auto upper = [](unsigned value) {
+        const char digit = hexAlphabet[value];
+        return digit >= 'a' ? static_cast<char>(digit - 'a' + 'A') : digit;
+    };
+    const char codePoint[] = {'U', '+', '0', '0', upper(c >> 4), upper(c & 0xF)};
     char shown[6];
     std::size_t size = 0;
     if ((c >= 0x20 && c < 0x7F) || (c >= 0xA1 && c != 0xAD)) {

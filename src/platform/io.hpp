@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Reads and writes on descriptors that the tool was handed or opened as
-// files: the standard streams and the key file. Every call blocks until it is
-// done: it is retried on EINTR and, since the caller may have handed over a
-// descriptor in non-blocking mode (whose flags are shared and so are left
-// alone), waits for readiness on EAGAIN.
+// Reads and writes on descriptors: the standard streams, the key file and
+// the connections to daemons, all through the one loop below. Every call
+// blocks until it is done: it is retried on EINTR and, since the caller may
+// have handed over a descriptor in non-blocking mode (whose flags are shared
+// and so are left alone), waits for readiness on EAGAIN.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 
@@ -17,12 +20,45 @@ namespace divuroz {
 // "OPERATION NAME: reason", carrying the errno.
 Error ioFailure(std::string_view operation, std::string_view name, int code);
 
+// Whether a call that failed with `code` is to be made again: after an
+// interruption, and after EAGAIN once the descriptor is ready to be written
+// (`writing`) or read. A failed wait leaves the call's own failure standing.
+bool retryAfter(int code, int fd, bool writing);
+
 // One read of at most `size` bytes; 0 means end of data. Failure:
-// "read NAME: reason".
-Result<std::size_t> readSome(int fd, std::string_view name, void* buffer, std::size_t size);
+// "read NAME: reason". `call` reads once as read(2) does: a connection
+// passes recv(2).
+template <class Call>
+Result<std::size_t> readSome(int fd, std::string_view name, void* buffer, std::size_t size, Call call) {
+    for (;;) {
+        const ssize_t got = call(fd, buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        const int code = errno;
+        if (!retryAfter(code, fd, false)) return fail(ioFailure("read", name, code));
+    }
+}
 
 // Writes every byte, continuing after partial writes. Failure:
-// "write NAME: reason".
+// "write NAME: reason". `call` writes once as write(2) does: a connection
+// passes send(2) with its flags.
+template <class Call>
+Result<> writeAll(int fd, std::string_view name, const void* data, std::size_t size, Call call) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = call(fd, bytes, size);
+        if (put < 0) {
+            const int code = errno;
+            if (retryAfter(code, fd, true)) continue;
+            return fail(ioFailure("write", name, code));
+        }
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return {};
+}
+
+// The same with read(2) and write(2): the standard streams and files.
+Result<std::size_t> readSome(int fd, std::string_view name, void* buffer, std::size_t size);
 Result<> writeAll(int fd, std::string_view name, const void* data, std::size_t size);
 
 // A standard stream, with the name that its failures carry.

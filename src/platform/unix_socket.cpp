@@ -15,15 +15,17 @@ namespace divuroz {
 
 namespace {
 
-Error socketFailure(std::string_view operation, std::string_view path, int code) {
-    return ioFailure(operation, concat("unix ", path), code);
-}
-
 #if defined(MSG_NOSIGNAL)
 constexpr int sendFlags = MSG_NOSIGNAL;
 #else
 constexpr int sendFlags = 0;  // SO_NOSIGPIPE is set on the socket instead
 #endif
+
+// The calls that the loop of io.hpp makes on a connection.
+constexpr auto receive = [](int fd, void* buffer, std::size_t size) { return ::recv(fd, buffer, size, 0); };
+constexpr auto sendWithoutSignal = [](int fd, const void* data, std::size_t size) {
+    return ::send(fd, data, size, sendFlags);
+};
 
 // The longest socket address path, its NUL included: sun_path is 104 bytes on
 // macOS and 108 on Linux. DIVUROZ_MACOS_CHOICES gives a Linux build macOS's
@@ -68,19 +70,7 @@ Result<Connection> connectUnix(std::string_view path) {
 }
 
 Result<> Connection::send(std::string_view bytes) {
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t sent = ::send(fd_.get(), data, size, sendFlags);
-        if (sent < 0) {
-            const int code = errno;
-            if (code == EINTR) continue;
-            return fail(socketFailure("write", path_, code));
-        }
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return {};
+    return writeAll(fd_.get(), name_, bytes.data(), bytes.size(), sendWithoutSignal);
 }
 
 Result<> Connection::send(SecretBuffer secret) {
@@ -91,12 +81,7 @@ Result<> Connection::send(SecretBuffer secret) {
 }
 
 Result<std::size_t> Connection::read(char* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t got = ::recv(fd_.get(), buffer, size, 0);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        const int code = errno;
-        if (code != EINTR) return fail(socketFailure("read", path_, code));
-    }
+    return readSome(fd_.get(), name_, buffer, size, receive);
 }
 
 }  // namespace divuroz

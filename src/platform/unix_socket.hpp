@@ -15,7 +15,7 @@
 namespace divuroz {
 
 // A connection that owns its descriptor, closed when it goes away, and the
-// socket's path, which its failures name. It reads as a ByteSource.
+// name that its failures give it, "unix PATH". It reads as a ByteSource.
 class Connection final : public ByteSource {
 public:
     // Sends every byte. Failure: "write unix PATH: reason".
@@ -32,10 +32,10 @@ public:
 
 private:
     friend Result<Connection> connectUnix(std::string_view path);
-    Connection(UniqueFd fd, std::string_view path) : fd_(std::move(fd)), path_(path) {}
+    Connection(UniqueFd fd, std::string_view path) : fd_(std::move(fd)), name_(concat("unix ", path)) {}
 
     UniqueFd fd_;
-    std::string path_;
+    std::string name_;
 };
 
 // Failure: "dial unix PATH: connect: reason", with the errno.

@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkQuoteBytes(reply);
 
     const bool failAtEnd = flags & 1;
-    const auto failure = failAtEnd ? std::optional(divuroz::Error::system("read fuzz-socket", EIO)) : std::nullopt;
+    const auto failure = failAtEnd ? std::optional(divuroz::Error::system("read", "fuzz-socket", EIO)) : std::nullopt;
     doubles::MemorySource quickSource(stream, pieces, failure), exactSource(stream, pieces, failure);
     const auto quick = divuroz::parseGetReply(quickSource, resolver);
     const auto exact = divuroz::parseReply<divuroz::ExactValues>(exactSource, resolver);

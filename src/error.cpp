@@ -43,8 +43,8 @@ std::string quoteBytes(std::string_view bytes) {
     return out;
 }
 
-Error Error::system(std::string_view context, int code) {
-    return Error{concat(context, ": ", systemReason(code)), code};
+Error Error::system(std::string_view operation, std::string_view name, int code) {
+    return Error{concat(operation, " ", name, ": ", systemReason(code)), code};
 }
 
 }  // namespace divuroz

@@ -18,10 +18,11 @@ struct Error {
     // A failure of the tool's own, with no system condition behind it.
     static Error plain(std::string message) { return Error{std::move(message), 0}; }
 
-    // "context: reason", where reason is the system's text for code. Callers
-    // read errno into `code` right after the failing call, before building
-    // any text: allocating may change errno.
-    static Error system(std::string_view context, int code);
+    // A failed system call: "OPERATION NAME: reason", where reason is the
+    // system's text for code ("open /var/run/wireguard: permission denied").
+    // Callers read errno into `code` right after the failing call, before
+    // building any text: allocating may change errno.
+    static Error system(std::string_view operation, std::string_view name, int code);
 };
 
 // The outcome of an operation: a value (nothing for Result<>) or an Error.

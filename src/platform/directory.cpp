@@ -21,7 +21,7 @@ Result<std::vector<DirectoryEntry>> listDirectory(const char* path) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(path));  // close-on-exec on Linux and macOS
     if (!dir) {
         const int code = errno;
-        return fail(Error::system(concat("open ", path), code));
+        return fail(Error::system("open", path, code));
     }
 
     std::vector<DirectoryEntry> entries;
@@ -30,7 +30,7 @@ Result<std::vector<DirectoryEntry>> listDirectory(const char* path) {
         const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) {
             const int code = errno;
-            if (code != 0) return fail(Error::system(concat("readdirent ", path), code));
+            if (code != 0) return fail(Error::system("readdirent", path, code));
             break;
         }
         const char* name = entry->d_name;
@@ -45,7 +45,7 @@ Result<std::vector<DirectoryEntry>> listDirectory(const char* path) {
             if (::fstatat(::dirfd(dir.get()), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 const int code = errno;
                 if (code == ENOENT) continue;
-                return fail(Error::system(concat("lstat ", path, "/", name), code));
+                return fail(Error::system("lstat", concat(path, "/", name), code));
             }
             isSocket = S_ISSOCK(st.st_mode);
         }

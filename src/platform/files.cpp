@@ -14,7 +14,7 @@ Result<File> File::openForReading(std::string_view path) {
     UniqueFd fd(::open(terminated.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         const int code = errno;
-        return fail(Error::system(concat("open ", path), code));
+        return fail(Error::system("open", path, code));
     }
     return File(std::move(fd), path);
 }

@@ -8,10 +8,6 @@
 
 namespace divuroz {
 
-Error ioFailure(std::string_view operation, std::string_view name, int code) {
-    return Error::system(concat(operation, " ", name), code);
-}
-
 bool retryAfter(int code, int fd, bool writing) {
     if (code == EINTR) return true;
     if (code != EAGAIN && code != EWOULDBLOCK) return false;

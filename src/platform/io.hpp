@@ -17,9 +17,6 @@
 
 namespace divuroz {
 
-// "OPERATION NAME: reason", carrying the errno.
-Error ioFailure(std::string_view operation, std::string_view name, int code);
-
 // Whether a call that failed with `code` is to be made again: after an
 // interruption, and after EAGAIN once the descriptor is ready to be written
 // (`writing`) or read. A failed wait leaves the call's own failure standing.
@@ -34,7 +31,7 @@ Result<std::size_t> readSome(int fd, std::string_view name, void* buffer, std::s
         const ssize_t got = call(fd, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         const int code = errno;
-        if (!retryAfter(code, fd, false)) return fail(ioFailure("read", name, code));
+        if (!retryAfter(code, fd, false)) return fail(Error::system("read", name, code));
     }
 }
 
@@ -49,7 +46,7 @@ Result<> writeAll(int fd, std::string_view name, const void* data, std::size_t s
         if (put < 0) {
             const int code = errno;
             if (retryAfter(code, fd, true)) continue;
-            return fail(ioFailure("write", name, code));
+            return fail(Error::system("write", name, code));
         }
         bytes += put;
         size -= static_cast<std::size_t>(put);

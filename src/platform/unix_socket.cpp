@@ -40,7 +40,8 @@ constexpr std::size_t pathCapacity = sizeof(sockaddr_un::sun_path);
 }  // namespace
 
 Result<Connection> connectUnix(std::string_view path) {
-    auto dialFailure = [&](int code) { return fail(Error::system(concat("dial unix ", path, ": connect"), code)); };
+    // The connection's name as its other failures give it, then the call.
+    auto dialFailure = [&](int code) { return fail(Error::system("dial", concat("unix ", path, ": connect"), code)); };
 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

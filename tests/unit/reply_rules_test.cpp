@@ -18,7 +18,7 @@ using doubles::MemorySource;
 
 namespace {
 
-const Error resetFailure = Error::system("read unix test", ECONNRESET);
+const Error resetFailure = Error::system("read", "unix test", ECONNRESET);
 
 std::string messageOf(const Result<>& result) { return result ? "ok" : result.error().message; }
 

@@ -44,7 +44,7 @@ std::string quoteBytes(std::string_view bytes) {
 }
 
 Error Error::system(std::string_view operation, std::string_view name, int code) {
-    return Error{concat(operation, " ", name, ": ", systemReason(code)), code};
+    return Error(concat(operation, " ", name, ": ", systemReason(code)), code);
 }
 
 }  // namespace divuroz

@@ -13,16 +13,20 @@ namespace divuroz {
 
 struct Error {
     std::string message;
-    int code = 0;  // errno behind this failure, 0 when there is none
+    int code;  // errno behind this failure, 0 when there is none
 
     // A failure of the tool's own, with no system condition behind it.
-    static Error plain(std::string message) { return Error{std::move(message), 0}; }
+    static Error plain(std::string message) { return Error(std::move(message), 0); }
 
     // A failed system call: "OPERATION NAME: reason", where reason is the
     // system's text for code ("open /var/run/wireguard: permission denied").
     // Callers read errno into `code` right after the failing call, before
     // building any text: allocating may change errno.
     static Error system(std::string_view operation, std::string_view name, int code);
+
+private:
+    // Every Error is made by one of the two above.
+    Error(std::string text, int errorCode) : message(std::move(text)), code(errorCode) {}
 };
 
 // The outcome of an operation: a value (nothing for Result<>) or an Error.
@@ -34,7 +38,6 @@ public:
 };
 
 inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
-inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error::plain(std::move(message))); }
 
 // Joins pieces of message text into one string, allocating once.
 template <class... Pieces>

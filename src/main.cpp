@@ -35,7 +35,7 @@ Result<> run(std::span<char* const> args) {
             break;
         default: break;
     }
-    return fail("unsupported operation");
+    return fail(Error::plain("unsupported operation"));
 }
 
 // One line, formatted whole and written with one request; a failure to write

@@ -39,7 +39,7 @@ Result<bool> LineReader::fill() {
             start_ = whole_ = 0;
             end_ = pending;
         }
-        if (end_ == capacity) return fail("reply line too long");
+        if (end_ == capacity) return fail(Error::plain("reply line too long"));
         auto got = source_.read(buffer + end_, capacity - end_);
         if (!got) {
             readFailure_ = std::move(got.error());

@@ -20,7 +20,7 @@ Result<> configureInterface(std::string_view socketPath, SecretBuffer request) {
     char reply[32];
     auto got = connection->read(reply, sizeof reply);
     if (!got) return fail(std::move(got.error()));
-    if (*got == 0) return fail("EOF");
+    if (*got == 0) return fail(Error::plain("EOF"));
     const std::string_view answer = trimSpace(std::string_view(reply, *got));
     if (answer != "errno=0") return fail(replyFailure(answer));
     return {};

@@ -19,7 +19,7 @@ Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath, s
     auto privateKey = readPrivateKey(*keyFile);
     if (!privateKey) return fail(std::move(privateKey.error()));
     auto gatewayKey = decodeKeyText(gatewayKeyText);
-    if (!gatewayKey) return fail("invalid gateway key");
+    if (!gatewayKey) return fail(Error::plain("invalid gateway key"));
     auto endpoint = resolveEndpoint(endpointText);
     if (!endpoint) return fail(std::move(endpoint.error()));
     auto allowedNetwork = parseNetwork(allowedNetworkText);

@@ -224,7 +224,7 @@ Result<UdpEndpoint> resolveEndpoint(std::string_view text, const Resolver& resol
 }
 
 Result<Network> parseNetwork(std::string_view text) {
-    auto failure = [&] { return fail(concat("invalid CIDR address: ", text)); };
+    auto failure = [&] { return fail(Error::plain(concat("invalid CIDR address: ", text))); };
 
     std::size_t slash = text.find('/');
     if (slash == std::string_view::npos) return failure();

@@ -11,7 +11,9 @@ Result<std::int64_t> parseInteger(std::string_view text) {
         negative = *digits == '-';
         ++digits;
     }
-    auto failure = [&](std::string_view why) { return fail(concat("invalid integer ", quoteBytes(text), ": ", why)); };
+    auto failure = [&](std::string_view why) {
+        return fail(Error::plain(concat("invalid integer ", quoteBytes(text), ": ", why)));
+    };
     if (digits == end) return failure("invalid syntax");
     while (digits != end && *digits == '0') ++digits;  // leading zeros carry nothing
     // Up to 19 significant digits fit into 64 bits unsigned; past that the

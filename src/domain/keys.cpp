@@ -245,7 +245,7 @@ Result<Key25519> readPrivateKey(ByteSource& source) {
         filled += *got;
     }
     auto key = decodeKeyText(trimSpace(buffer.view().substr(0, filled)));
-    if (!key || key->isZero()) return fail("invalid private key");
+    if (!key || key->isZero()) return fail(Error::plain("invalid private key"));
     return std::move(*key);
 }
 

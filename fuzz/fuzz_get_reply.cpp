@@ -55,7 +55,7 @@ constexpr std::size_t maxLine = 65535;
 
 // ---- reference reader -----------------------------------------------------
 
-enum class Rule { Ignore, Errno, Integer, WireKey, Endpoint, Prefix };
+enum class Rule { Ignore, Errno, Integer, WireKey, Endpoint, Network };
 
 Rule refRule(std::string_view key, bool peerLevel) {
     if (key == "errno") return Rule::Errno;
@@ -67,7 +67,7 @@ Rule refRule(std::string_view key, bool peerLevel) {
     }
     if (key == "preshared_key") return Rule::WireKey;
     if (key == "endpoint") return Rule::Endpoint;
-    if (key == "allowed_ip") return Rule::Prefix;
+    if (key == "allowed_ip") return Rule::Network;
     if (key == "last_handshake_time_sec" || key == "last_handshake_time_nsec" || key == "tx_bytes" ||
         key == "rx_bytes" || key == "persistent_keepalive_interval" || key == "protocol_version") {
         return Rule::Integer;
@@ -90,8 +90,6 @@ bool refEndpoint(std::string_view value) {
     if (fuzz::portIsNumeric(port) ? !fuzz::refPort(port) : !resolver.udpPort(port)) return false;
     return fuzz::hostIsLiteral(host) || resolver.hostAddresses(host).has_value();
 }
-
-bool refPrefix(std::string_view value) { return fuzz::refNetwork(value).has_value(); }
 
 struct Expected {
     enum Kind { Success, ReadFailure, TooLong, Malformed, Recorded } kind = Success;
@@ -159,7 +157,7 @@ Expected refRead(std::string_view stream, bool failAtEnd) {
             case Rule::Integer: passes = fuzz::refInteger(value).has_value(); break;
             case Rule::WireKey: passes = refWireKey(value); break;
             case Rule::Endpoint: passes = refEndpoint(value); break;
-            case Rule::Prefix: passes = refPrefix(value); break;
+            case Rule::Network: passes = fuzz::refNetwork(value).has_value(); break;
         }
         if (!passes) recorded = Expected::recorded(rule, value);
     }
@@ -247,8 +245,8 @@ void checkOutcome(const divuroz::Result<>& result, const Expected& expected, std
                   message);
             return;
         }
-        case Rule::Prefix:
-            check(message == "invalid CIDR address: " + std::string(value), "a prefix failure names the value",
+        case Rule::Network:
+            check(message == "invalid CIDR address: " + std::string(value), "a network failure names the value",
                   message);
             return;
         case Rule::Ignore: break;

@@ -27,7 +27,7 @@ inline bool passesQuickly(Rule rule, PaddedText value) {
         case Rule::Integer: return isPlainInteger(value);
         case Rule::WireKey: return isKeyWire(value);
         case Rule::Endpoint: return isPlainEndpoint(value);
-        case Rule::Prefix: return isPlainNetwork(value);
+        case Rule::Network: return isPlainNetwork(value);
     }
     return false;
 }

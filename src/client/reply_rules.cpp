@@ -36,7 +36,7 @@ Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
         case Rule::Endpoint:
             if (auto endpoint = resolveEndpoint(value, resolver); !endpoint) return std::move(endpoint.error());
             return std::nullopt;
-        case Rule::Prefix:
+        case Rule::Network:
             if (auto network = parseNetwork(value); !network) return std::move(network.error());
             return std::nullopt;
     }

@@ -23,8 +23,9 @@ namespace divuroz {
 // services are looked up with the resolver.
 Result<> parseGetReply(ByteSource& source, const Resolver& resolver = systemResolver());
 
-// The rules of values.
-enum class Rule : std::uint8_t { Errno, Integer, WireKey, Endpoint, Prefix };
+// The rules of values. Network is that of an allowed network,
+// "address/length" (parseNetwork, whose failure calls it a CIDR address).
+enum class Rule : std::uint8_t { Errno, Integer, WireKey, Endpoint, Network };
 
 // How a reader checks values. The reader that ships, parseGetReply, tries the
 // quick checks first; a reader with ExactValues applies the exact rules
@@ -71,7 +72,7 @@ template <class Check>
                 peerLevel = true;
                 return check(Rule::WireKey);
             }
-            if (peerLevel && key == "allowed_ip") return check(Rule::Prefix);
+            if (peerLevel && key == "allowed_ip") return check(Rule::Network);
             break;
         case 11:
             if (!peerLevel && key == "private_key") return check(Rule::WireKey, true);

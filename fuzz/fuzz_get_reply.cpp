@@ -297,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!source->unaddressableBuffer(), "a read's buffer is all addressable");
         for (const auto& read : source->reads()) {
             check(read.asked > 0, "a read asks for at least one byte");
-            check(read.asked <= divuroz::LineReader::capacity, "a read fits the reader's buffer");
+            check(read.asked <= divuroz::replyBytesHeld, "a read fits the reader's buffer");
         }
     }
     checkOutcome(quick, refRead(stream, failAtEnd), stream);

@@ -39,8 +39,8 @@ Result<bool> LineReader::fill() {
             start_ = whole_ = 0;
             end_ = pending;
         }
-        if (end_ == capacity) return fail(Error::plain("reply line too long"));
-        auto got = source_.read(buffer + end_, capacity - end_);
+        if (end_ == replyBytesHeld) return fail(Error::plain("reply line too long"));
+        auto got = source_.read(buffer + end_, replyBytesHeld - end_);
         if (!got) {
             readFailure_ = std::move(got.error());
             ended_ = true;
@@ -90,7 +90,7 @@ void LineReader::wipeSecretLine(const PendingLines& lines) {
         start -= scanWidth;
     }
     secureWipe(buffer + start, end - start);
-    if (start == 0 && end_ < capacity) secureWipe(buffer + end_, capacity - end_);
+    if (start == 0 && end_ < replyBytesHeld) secureWipe(buffer + end_, replyBytesHeld - end_);
     // The checks of the line may have left copies of it on the stack, and in
     // vector registers.
     wipeStackBelow();

@@ -28,9 +28,10 @@ struct Line {
     bool oneEquals;      // it has exactly one "="
 };
 
-// The reader's buffer, which holds the daemon's private key: at most 65,536
-// bytes at a time, and one more for the line feed put after a last line that
-// has none.
+// The reply's limit: the reader holds at most this many of its bytes at a
+// time, so a line may have at most 65,535 bytes before its line feed. Its
+// buffer, which holds the daemon's private key, has one byte more, for the
+// line feed put after a last line that has none.
 inline constexpr std::size_t replyBytesHeld = 65536;
 using ReplyBuffer = StaticSecretBuffer<replyBytesHeld + 1>;
 
@@ -76,20 +77,18 @@ private:
 
 class LineReader {
 public:
-    static constexpr std::size_t capacity = replyBytesHeld;
-    static constexpr std::size_t maxLineLength = capacity - 1;
-
     explicit LineReader(ByteSource& source) : source_(source) {}
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
     // Drops the lines handed out before and makes the next whole lines
     // pending, reading as needed; false at the end of the data. Bytes left
-    // when the data ends form a last line. A line longer than maxLineLength
-    // fails; a read failure is returned after the bytes pending before it
-    // have been handed out as a last line, unless that line is empty (a lone
-    // carriage return): then the failure comes at once, so that no empty
-    // line stands in for the end of a reply that broke off.
+    // when the data ends form a last line. A line that does not fit into
+    // replyBytesHeld with its line feed fails; a read failure is returned
+    // after the bytes pending before it have been handed out as a last line,
+    // unless that line is empty (a lone carriage return): then the failure
+    // comes at once, so that no empty line stands in for the end of a reply
+    // that broke off.
     Result<bool> fill();
 
     // The pending lines.

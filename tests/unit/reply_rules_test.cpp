@@ -168,7 +168,8 @@ TEST(GetReply, LinesSplitAcrossReads) {
 }
 
 TEST(GetReply, LineLengthLimit) {
-    const std::string longest = "x=" + std::string(LineReader::maxLineLength - 2, 'v');
+    // All that the reader holds but the line feed.
+    const std::string longest = "x=" + std::string(replyBytesHeld - 1 - 2, 'v');
     EXPECT_EQ(outcome(longest + "\n\n"), "ok");
     EXPECT_EQ(outcome(longest), "ok");  // as the last line of the data
     EXPECT_EQ(outcome(longest + "\r\n"), "reply line too long");  // the carriage return counts

@@ -16,8 +16,8 @@
 // - parseInteger against a reference of the integer rule: value, outcome and
 //   the whole failure message; isPlainInteger exactly for 1 to 18 digits;
 // - isKeyWire exactly where decodeKeyWire succeeds;
-// - wholeKeyLine, on the input as pending lines, only where the input starts
-//   with a line that has exactly one "=" there and a value that
+// - matchWireKeyLine, on the input as pending lines, only where the input
+//   starts with a line that has exactly one "=" there and a value that
 //   decodeKeyWire accepts;
 // - the classes of 16-byte blocks and the 32-byte line scans, by the build's
 //   kernel and by the portable word kernel, against byte loops, at every
@@ -109,19 +109,20 @@ void checkKey(std::string_view text) {
           "isKeyWire agrees with decodeKeyWire", text);
 }
 
-void checkWholeKeyLine(std::string_view text) {
+void checkWireKeyLine(std::string_view text) {
     // As pending lines, the input ends with a line feed.
     const std::string pending = std::string(text) + "\n";
-    const divuroz::WholeLine line = divuroz::wholeKeyLine(doubles::PaddedBuffer(pending).text());
+    const divuroz::KeyLineMatch line = divuroz::matchWireKeyLine(doubles::PaddedBuffer(pending).text());
     if (!line) return;
     const std::string_view taken = std::string_view(pending).substr(0, line.length);
-    check(line.length <= pending.size() && taken.find('\n') == line.length - 1, "a whole line ends at its line feed",
+    check(line.length <= pending.size() && taken.find('\n') == line.length - 1,
+          "a key line matched ends at its line feed", text);
+    check(taken.find('=') == line.equals && taken.rfind('=') == line.equals, "a key line matched has one \"=\", there",
           text);
-    check(taken.find('=') == line.equals && taken.rfind('=') == line.equals, "a whole key line has one \"=\", there",
+    check(taken.size() < 2 || taken[taken.size() - 2] != '\r', "a key line matched has no carriage return to drop",
           text);
-    check(taken.size() < 2 || taken[taken.size() - 2] != '\r', "a whole key line has no carriage return to drop", text);
     check(divuroz::decodeKeyWire(taken.substr(line.equals + 1, line.length - line.equals - 2)).has_value(),
-          "decodeKeyWire accepts the value of a whole key line", text);
+          "decodeKeyWire accepts the value of a key line matched", text);
 }
 
 // The bits of the bytes of a window that `is` holds for.
@@ -177,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkNetwork(text);
     checkInteger(text);
     checkKey(text);
-    checkWholeKeyLine(text);
+    checkWireKeyLine(text);
     checkScan(text);
     return 0;
 }

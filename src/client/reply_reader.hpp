@@ -64,14 +64,15 @@ template <class Values>
         if (!*more) break;  // the end of the data
         PendingLines lines = reader.lines();
         do {
-            // A whole key line is found by a quick check, which passes its
-            // value by the wire-form rule and spares the framing the scan of
-            // its digits; every other line is taken by the framing.
+            // A key line in wire form is matched by a quick check, which
+            // passes its value by the wire-form rule and spares the framing
+            // the scan of its digits; every other line is taken by the
+            // framing.
             bool wireKeyPassed = false;
             const Line line = [&] {
                 if constexpr (Values::quick) {
                     const PaddedText ahead = lines.ahead();
-                    if (const WholeLine keyLine = wholeKeyLine(ahead)) {
+                    if (const KeyLineMatch keyLine = matchWireKeyLine(ahead)) {
                         lines.stepPast(keyLine.length);
                         wireKeyPassed = true;
                         return Line{ahead.first(keyLine.length - 1), keyLine.equals, true};

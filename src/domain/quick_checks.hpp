@@ -42,21 +42,21 @@ inline bool isKeyWire(PaddedText text) {
             hexDigits(loadBlock(p + 3 * blockSize))) == 0xffff;
 }
 
-// A line found whole by a quick check: its length, line feed included, and
-// where its "=" is; a length of 0 when there is none.
-struct WholeLine {
+// A key line in wire form that a quick check matched: its length, line feed
+// included, and where its "=" is; a length of 0 when none matched.
+struct KeyLineMatch {
     std::size_t length = 0;
     std::size_t equals = 0;
     explicit operator bool() const { return length != 0; }
 };
 
-// The whole key line that starts `ahead` (the pending lines of a reply): a
-// key of at most 15 bytes without "=" or line feed, "=", 64 hexadecimal
-// digits and a line feed. Such a line has exactly one "=", so the reply's
+// The key line in wire form that starts `ahead` (the pending lines of a
+// reply), if one does: a key of at most 15 bytes without "=" or line feed,
+// "=", 64 hexadecimal digits and a line feed. Such a line has exactly one "=", so the reply's
 // framing would take the same line, and its value passes the wire-form rule
 // (decodeKeyWire). It starts with the framing's own 32-byte scan, so that the
 // compiler can share the two.
-inline WholeLine wholeKeyLine(PaddedText ahead) {
+inline KeyLineMatch matchWireKeyLine(PaddedText ahead) {
     const char* const p = ahead.reach(scanWidth);
     const std::uint32_t marks = equalToEither32(p, '\n', '=');
     const auto equals = static_cast<std::size_t>(std::countr_zero(marks));

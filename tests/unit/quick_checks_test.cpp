@@ -242,13 +242,14 @@ TEST(QuickChecks, WireKeys) {
     }
 }
 
-TEST(QuickChecks, WholeKeyLines) {
-    // A line found whole is one that the framing takes with exactly one "="
-    // where the check says, and whose value decodeKeyWire accepts.
+TEST(QuickChecks, WireKeyLines) {
+    // A key line that the check matches is one that the framing takes with
+    // exactly one "=" where the check says, and whose value decodeKeyWire
+    // accepts.
     const std::string key = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
     const struct {
         std::string pending;  // the pending lines
-        std::size_t length;   // the whole key line found at their start, or 0
+        std::size_t length;   // the key line in wire form matched at their start, or 0
     } cases[] = {
         {"public_key=" + key + "\nendpoint=192.0.2.1:7\n", 76},
         {"=" + key + "\n", 66},                                   // an empty key
@@ -264,7 +265,7 @@ TEST(QuickChecks, WholeKeyLines) {
         {"public_key" + key + "\n", 0},                           // no "="
     };
     for (const auto& c : cases) {
-        const WholeLine line = wholeKeyLine(doubles::PaddedBuffer(c.pending, '\n').text());
+        const KeyLineMatch line = matchWireKeyLine(doubles::PaddedBuffer(c.pending, '\n').text());
         EXPECT_EQ(line.length, c.length) << c.pending;
         if (!line) continue;
         const std::string_view taken = std::string_view(c.pending).substr(0, line.length);

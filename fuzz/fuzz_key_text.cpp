@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "domain/keys.hpp"
+#include "domain/text.hpp"
 #include "fuzz_support.hpp"
 #include "memory_source.hpp"
 

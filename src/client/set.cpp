@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "client/reply_failure.hpp"
-#include "domain/keys.hpp"
+#include "domain/text.hpp"
 #include "platform/unix_socket.hpp"
 
 namespace divuroz {

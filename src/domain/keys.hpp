@@ -54,8 +54,4 @@ Key25519 derivePublicKey(const Key25519& privateKey);
 // a read failure is passed up unchanged.
 Result<Key25519> readPrivateKey(ByteSource& source);
 
-// Trims ASCII white space and, inside valid UTF-8, the other characters with
-// the Unicode White_Space property from both ends.
-std::string_view trimSpace(std::string_view text);
-
 }  // namespace divuroz

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reading UTF-8 strictly, for the tool's own judgement of text: trimming white
-// space from a key, and deciding what of a message reaches a terminal as it is.
+// space (domain/text), and deciding what of a message reaches a terminal as it
+// is.
 #pragma once
 
 #include <cstddef>

@@ -131,7 +131,7 @@ void checkTextRoundTrip(const divuroz::Key25519& key) {
         check(alphabet.find(view[i]) != std::string_view::npos, "encodeKeyText alphabet", view);
     check(alphabet.find(view[42]) % 4 == 0, "encodeKeyText: free bits of the 43rd character are zero", view);
     auto back = divuroz::decodeKeyText(view);
-    check(back && *back == key, "decodeKeyText(encodeKeyText(k)) == k", view);
+    check(back && back->view() == key.view(), "decodeKeyText(encodeKeyText(k)) == k", view);
     auto ref = refDecodeText(view);
     check(ref && std::equal(ref->begin(), ref->end(), key.data()), "encodeKeyText agrees with the reference decoder",
           view);
@@ -139,7 +139,7 @@ void checkTextRoundTrip(const divuroz::Key25519& key) {
     for (std::size_t low = 1; low < 4; ++low) {
         variant[42] = alphabet[alphabet.find(view[42]) + low];
         auto same = divuroz::decodeKeyText(variant);
-        check(same && *same == key, "the 43rd character's two low bits are ignored", variant);
+        check(same && same->view() == key.view(), "the 43rd character's two low bits are ignored", variant);
     }
 }
 

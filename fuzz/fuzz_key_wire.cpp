@@ -64,11 +64,11 @@ void checkWireRoundTrip(const divuroz::Key25519& key) {
               view);
     }
     auto back = divuroz::decodeKeyWire(view);
-    check(back && *back == key, "decodeKeyWire(encodeKeyWire(k)) == k", view);
+    check(back && back->view() == key.view(), "decodeKeyWire(encodeKeyWire(k)) == k", view);
     std::string upper(view);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     auto fromUpper = divuroz::decodeKeyWire(upper);
-    check(fromUpper && *fromUpper == key, "decodeKeyWire reads upper case", upper);
+    check(fromUpper && fromUpper->view() == key.view(), "decodeKeyWire reads upper case", upper);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkWireRoundTrip(key);
         const divuroz::KeyText text44 = divuroz::encodeKeyText(key);
         auto back = divuroz::decodeKeyText(text44.view());
-        check(back && *back == key, "decodeKeyText(encodeKeyText(k)) == k");
+        check(back && back->view() == key.view(), "decodeKeyText(encodeKeyText(k)) == k");
     }
     return 0;
 }

@@ -51,16 +51,11 @@ public:
     std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
     std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
 
-    // Both in time independent of the bytes.
+    // In time independent of the bytes.
     bool isZero() const {
         std::uint8_t any = 0;
         for (auto b : bytes_) any |= b;
         return any == 0;
-    }
-    friend bool operator==(const Secret& a, const Secret& b) {
-        std::uint8_t difference = 0;
-        for (std::size_t i = 0; i < N; ++i) difference |= a.bytes_[i] ^ b.bytes_[i];
-        return difference == 0;
     }
 
 private:

@@ -61,14 +61,14 @@ TEST(KeyDerivation, ClampingBitsDoNotMatter) {
     unclamped[0] |= 0x07;
     unclamped[31] = (unclamped[31] | 0x80) & ~0x40;
     Key25519 before = unclamped.clone();
-    EXPECT_EQ(derivePublicKey(unclamped), derivePublicKey(clamped));
-    EXPECT_EQ(unclamped, before);  // the caller's key is not clamped
+    EXPECT_EQ(wireOf(derivePublicKey(unclamped)), wireOf(derivePublicKey(clamped)));
+    EXPECT_EQ(wireOf(unclamped), wireOf(before));  // the caller's key is not clamped
 }
 
 TEST(KeyGeneration, ClampedAndFresh) {
     const Key25519 a = randomPrivateKey();
     const Key25519 b = randomPrivateKey();
-    EXPECT_NE(a, b);
+    EXPECT_NE(wireOf(a), wireOf(b));
     for (const Key25519* key : {&a, &b}) {
         EXPECT_EQ((*key)[0] & 0x07, 0);
         EXPECT_EQ((*key)[31] & 0xC0, 0x40);
@@ -139,7 +139,7 @@ TEST(KeyWire, RoundTripAndCase) {
     EXPECT_EQ(wireOf(key), wire);
     std::string upper = wire;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(fromWire(upper), key);
+    EXPECT_EQ(wireOf(fromWire(upper)), wire);
 }
 
 TEST(KeyWire, FailuresInOrder) {

@@ -138,8 +138,8 @@ TEST(GetReply, Outcomes) {
         {std::string(31, 'k') + "\r\n", "malformed reply line \"" + std::string(31, 'k') + "\""},
         // After a failure nothing is examined, not even an errno.
         {"listen_port=x\nerrno=5\nfwmark=y\n", "invalid integer \"x\": invalid syntax"},
-        {peer + "endpoint=:bad-service-that-is-never-looked-up\n" + "tx_bytes=1\n",
-         "lookup udp/bad-service-that-is-never-looked-up: unknown port"},
+        {peer + "endpoint=:no-such-service\n" + "tx_bytes=never-examined\n",
+         "lookup udp/no-such-service: unknown port"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(c.reply), c.expected) << c.reply;
 }

@@ -5,6 +5,12 @@
 # check is known to see such a symbol).
 #
 #   cmake -DNM=nm -DTOOL=divuroz -DTESTS=unit_tests -P symbols_check.cmake
+
+# Without it, a script runs under the old policies, and if() takes the quoted
+# "TOOL" and "TESTS" below for the variables of those names: neither branch
+# would ever fire.
+cmake_minimum_required(VERSION 3.25)
+
 foreach(variable NM TOOL TESTS)
   if(NOT ${variable})
     message(FATAL_ERROR "usage: cmake -DNM=nm -DTOOL=PROGRAM -DTESTS=PROGRAM -P symbols_check.cmake")

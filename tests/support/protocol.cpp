@@ -14,7 +14,7 @@ std::vector<std::string> replyValues(const std::string& reply, const std::string
     return values;
 }
 
-std::string keyTextToHex(const std::string& text) {
+std::string keyTextToBytes(const std::string& text) {
     static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     if (text.size() != 44 || text[43] != '=') return "";
     std::string bytes;
@@ -30,13 +30,17 @@ std::string keyTextToHex(const std::string& text) {
             bytes += static_cast<char>((bits >> count) & 0xff);
         }
     }
+    return bytes.size() == 32 ? bytes : "";
+}
+
+std::string keyTextToHex(const std::string& text) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned char byte : bytes) {
+    for (unsigned char byte : keyTextToBytes(text)) {
         hex += digits[byte >> 4];
         hex += digits[byte & 15];
     }
-    return bytes.size() == 32 ? hex : "";
+    return hex;
 }
 
 }  // namespace e2e

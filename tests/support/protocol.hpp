@@ -11,6 +11,10 @@ namespace e2e {
 // The values of every "key=value" line of a reply with this key, in order.
 std::vector<std::string> replyValues(const std::string& reply, const std::string& key);
 
+// The 32 bytes of a key given in its 44-character base64 text form; "" when
+// the text is no key.
+std::string keyTextToBytes(const std::string& text);
+
 // The lower-case hexadecimal form of a key given in its 44-character base64
 // text form; "" when the text is no key.
 std::string keyTextToHex(const std::string& text);

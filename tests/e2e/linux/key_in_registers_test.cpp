@@ -25,6 +25,7 @@
 #include "linux/waiting_process.hpp"
 #include "outcomes.hpp"
 #include "process.hpp"
+#include "protocol.hpp"
 
 using namespace e2e;
 using namespace fixtures;
@@ -39,24 +40,6 @@ struct KeyForm {
     const char* name;
     std::string bytes;
 };
-
-// The 32 bytes of a key in its text form, or "" when it is none.
-std::string bytesOfText(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    unsigned bits = 0, held = 0;
-    for (char c : text.substr(0, 43)) {
-        const auto value = alphabet.find(c);
-        if (value == std::string::npos) return "";
-        bits = (bits << 6) | static_cast<unsigned>(value);
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            bytes += static_cast<char>((bits >> held) & 0xFF);
-        }
-    }
-    return bytes.size() == 32 ? bytes : "";
-}
 
 // The text form of a key given in wire form.
 std::string textOfHex(const std::string& wire) {
@@ -77,14 +60,7 @@ std::string textOfHex(const std::string& wire) {
 }
 
 std::vector<KeyForm> formsOf(const std::string& text) {
-    static const char hex[] = "0123456789abcdef";
-    const std::string raw = bytesOfText(text);
-    std::string wire;
-    for (unsigned char c : raw) {
-        wire += hex[c >> 4];
-        wire += hex[c & 15];
-    }
-    return {{"raw bytes", raw}, {"text form", text}, {"wire form", wire}};
+    return {{"raw bytes", keyTextToBytes(text)}, {"text form", text}, {"wire form", keyTextToHex(text)}};
 }
 
 // No run of keyRun bytes of any form of the key (`what`, in text form) in

@@ -1,2 +1,3 @@
+// SPDX-License-Identifier: MIT
 // A command scans bytes with a kernel instead of through the framing.
 #include "platform/scan/scan.hpp"

@@ -38,3 +38,16 @@ logged() {  # log file, command...
     return 1
   fi
 }
+
+# Whether a libFuzzer run found something, from its exit status and its log:
+# libFuzzer exits non-zero on every finding, and a sanitizer's report or a
+# broken property in the log is one as well.
+fuzz_found_something() {  # exit status, log
+  [ "$1" -ne 0 ] || grep -qE '^==[0-9]+==ERROR|runtime error:|property violated|^SUMMARY: ' "$2"
+}
+
+# How many inputs a libFuzzer run took, from its log; nothing when it printed
+# no count.
+fuzz_inputs() {  # log
+  grep -oE 'stat::number_of_executed_units: *[0-9]+' "$1" | grep -oE '[0-9]+$' || true
+}

@@ -52,9 +52,9 @@ struct KeyLineMatch {
 
 // The key line in wire form that starts `ahead` (the pending lines of a
 // reply), if one does: a key of at most 15 bytes without "=" or line feed,
-// "=", 64 hexadecimal digits and a line feed. Such a line has exactly one "=", so the reply's
-// framing would take the same line, and its value passes the wire-form rule
-// (decodeKeyWire). It starts with the framing's own 32-byte scan, so that the
+// "=", 64 hexadecimal digits and a line feed. Such a line has exactly one
+// "=", so the reply's framing would take the same line, and its value passes
+// the wire-form rule (decodeKeyWire). It starts with the framing's own 32-byte scan, so that the
 // compiler can share the two.
 inline KeyLineMatch matchWireKeyLine(PaddedText ahead) {
     const char* const p = ahead.reach(scanWidth);

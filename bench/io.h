@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026-2027 The divuroz authors */
 /* SPDX-License-Identifier: MIT */
 /* What the C helpers share: writing every byte (rawget, capture), and the
  * listening socket of the stand-in daemons (fakestream, capture). */

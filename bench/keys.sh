@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # Whole-process cost of `divuroz genkey` and `divuroz pubkey` against their
 # limit programs: minimal45, a C program that writes one 45-byte line, and

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034
 # Shared by the benchmark scripts; sourced, not run. Written for bash 3.2

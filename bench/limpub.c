@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026-2027 The divuroz authors */
 /* SPDX-License-Identifier: MIT */
 /* The limit program of `divuroz pubkey`: reads a key line (44 characters of
  * base64 and a line feed) from standard input with one read, computes the

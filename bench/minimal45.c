@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026-2027 The divuroz authors */
 /* SPDX-License-Identifier: MIT */
 /* The baseline for the key commands: a process that writes one 45-byte line
  * (44 characters and a line feed, the size of a key line) to standard output

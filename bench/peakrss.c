@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026-2027 The divuroz authors */
 /* SPDX-License-Identifier: MIT */
 /* peakrss PROGRAM [ARG...]: runs PROGRAM with its standard streams inherited,
  * waits for it, and prints on standard error "maxrss_kib=N status=S": the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # Runs every benchmark of this directory with what is installed (it installs
 # nothing: on Debian, scripts/provision-debian installs what they need):

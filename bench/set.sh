@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # `divuroz set` against a raw writer (`rawget --send`: connect, send the
 # nine-line set request from a file, read the answer up to its empty line).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # `divuroz show` and its reply parser:
 #   (a) show against the floor of a raw reader (rawget: connect, send the get

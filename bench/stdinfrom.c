@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026-2027 The divuroz authors */
 /* SPDX-License-Identifier: MIT */
 /* stdinfrom FILE PROGRAM [ARG...]: opens FILE on standard input and replaces
  * itself with PROGRAM (an absolute or relative path; no search of PATH).

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # Cross-compiling for Linux on 64-bit Arm with clang-16, for the libFuzzer
 # targets (libclang-rt-16-dev:arm64 holds libFuzzer and UBSan for the

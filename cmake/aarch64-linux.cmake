@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # Cross-compiling for Linux on 64-bit Arm from x86-64 Debian 12, with Debian's
 # cross compiler (g++-aarch64-linux-gnu, g++ 12) and the target's libsodium

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # Cross-compiling for macOS on 64-bit Arm from Linux, with Zig's clang as the
 # C and C++ compiler: Zig carries the Darwin system headers, the stubs of the

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # Writes the release archive NAME.tar.gz of a commit of the git work tree at
 # SOURCE_DIR into OUTPUT_DIR, with NAME.tar.gz.sha256 beside it (in the form

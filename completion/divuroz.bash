@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # bash completion for divuroz(8), for bash 3.2 and later. It needs nothing
 # but bash itself (no bash-completion package); how to load it: the manual

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The quick checks that the get-reply reader applies to the usual forms of
 // values, against the exact operations that decide everything else.

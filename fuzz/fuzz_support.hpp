@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: the way a target reports a broken
 // property, small reference implementations written independently of src/,

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Linked into the fuzz targets that resolve endpoints. They feed only numeric
 // hosts and ports, so the resolver and the service database must never be

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Runs a fuzz target's entry point once on each committed seed: every file
 // named on the command line, or in a directory named there, in name order.

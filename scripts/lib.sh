@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # The helpers that the scripts of this directory share. A script sources it
 # after moving to the top of the tree:

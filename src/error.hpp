@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Failures travel as values. An Error carries the text the user will see and,
 // when it rests on a system call, that call's errno, so that callers can test

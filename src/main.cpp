@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Entry point: the argument grammar, dispatch to the command bodies, and the
 // error line with the exit status.

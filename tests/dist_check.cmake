@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # The release archive is the same bytes every time it is made: makes it twice
 # from the commit checked out, compares the two, checks that its SHA-256 file

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # The dynamic symbols that a Linux binary imports, against a reviewed list:
 # fails naming every import that the list does not hold (a new one is added

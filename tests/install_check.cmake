@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # Installs the build into a scratch directory and checks the layout: the
 # binary, the manual page and the shell completions in the directories this

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # Judges the direct includes of every source file under SOURCE_DIR by three
 # rules, and fails naming each file, include and rule that breaks one:

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # The reply reader with the exact rules alone is built for the tests that
 # compare it with the shipped one, never into the tool: fails when the tool's

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # The release's version is project(VERSION) of CMakeLists.txt: the manual page
 # made from it must show it, and the newest entries of the Debian changelog

@@ -1,5 +1,6 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2034 # what scripts/build-macos reads
+# SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
 # What libsodium's configure finds for the macOS target, aarch64-apple-darwin
 # with Zig's clang. scripts/build-macos compiles libsodium's sources with it

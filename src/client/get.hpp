@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The get exchange: ask a daemon for its configuration and check the reply
 // as it arrives.

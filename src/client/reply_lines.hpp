@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The framing of a daemon's reply: its bytes as lines, read as they arrive,
 // holding at most 65,536 bytes at a time (one line of 65,535 bytes and its

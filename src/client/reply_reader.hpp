@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The reader of a get reply (parseReply, declared in reply_rules.hpp): the
 // loop of the grammar over the lines, with the checks of values that it

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The grammar of a daemon's get reply, in three steps for each line: split
 // it at its "=", route it by its key and the reply's level, and check its

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The set request: nine lines that install the private key and exactly one
 // peer, replacing every peer the interface had.

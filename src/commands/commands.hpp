@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The four command bodies that `run` dispatches to. Each returns success or
 // the one failure that `main` reports; none writes to standard error.

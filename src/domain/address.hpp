@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // IP addresses, UDP endpoints and networks: parsing, name resolution and the
 // exact text forms that the configuration protocol carries.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // X25519 keys: the value type, its text form (base64, what users see) and its
 // wire form (hexadecimal, what the configuration protocol carries), making a

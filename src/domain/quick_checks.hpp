@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Quick checks of the values in a daemon's reply: each tells, from 16-byte
 // blocks of the text and a few operations on their masks, that a value in one

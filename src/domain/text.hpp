@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Rules of text that more than one kind of value follows: a private key read
 // from a stream, and a daemon's answer to the set request.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Reading UTF-8 strictly, for the tool's own judgement of text: trimming white
 // space (domain/text), and deciding what of a message reaches a terminal as it

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Where bytes are read from, one read at a time: a connection to a daemon, a
 // file or standard input, or memory in tests.

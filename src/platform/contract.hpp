@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Checks of what the code relies on but the compiler cannot see, such as
 // how far past a text the block checks may read. They are on in Debug,

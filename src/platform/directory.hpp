@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Directory listing with the type of each entry itself: links are never
 // followed, so a link to a socket is not a socket.

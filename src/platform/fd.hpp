@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // An owned file descriptor, closed when it goes out of scope. The result of
 // close() is ignored: releasing a resource never changes an outcome.

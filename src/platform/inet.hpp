@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Numeric address literals, read by the system's inet_pton. Nothing here
 // looks a name up or accepts a zone; callers split a "%zone" off first.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Reads and writes on descriptors: the standard streams, the key file and
 // the connections to daemons, all through the one loop below. Every call

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Texts that checks may read past. A check that classifies 16 bytes at once
 // reads whole blocks, past the end of a short text too; the bytes it reads

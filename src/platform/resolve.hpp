@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Name resolution and the service database, for UDP: the system's, behind a
 // seam through which tests answer from a table of their own.

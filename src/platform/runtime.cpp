@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // What the shipped binary takes in place of parts of the C++ runtime. It is
 // linked into divuroz alone: divuroz_core, which the tests and the fuzzers

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Key material and other secrets live in these types only. Each wipes its
 // bytes when it goes away and is never copied implicitly: moving copies the

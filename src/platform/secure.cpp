@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // memset_s is declared only for those who ask for it, by the C standard's
 // name for asking.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Wiping of secret bytes, done so that the compiler cannot drop it. Every
 // wipe of a secret's own bytes in the tool goes through secureWipe.

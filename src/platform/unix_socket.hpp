@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Connections to UNIX-domain stream sockets. Writes never raise SIGPIPE: a
 // peer that has gone is an error value, never the end of the process.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // X25519 scalar multiplication by the base point (RFC 7748).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The command line of the built binary: the argument grammar, the key
 // commands, and the standard streams around them. These tests contact no

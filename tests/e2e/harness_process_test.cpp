@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The portable part of the test harness: the process runner.
 // linux/harness_linux_test.cpp tests the Linux part.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Hostile callers: standard streams handed over in non-blocking mode.
 // linux/error_line_test.cpp has hostile daemons' messages, and

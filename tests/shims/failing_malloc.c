@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026-2027 The divuroz authors */
 /* SPDX-License-Identifier: MIT */
 /* Preloaded into the tool to make its larger allocations fail: malloc
  * refuses every block of 4 KiB up to 64 KiB with ENOMEM, and hands every other

@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026-2027 The divuroz authors */
 /* SPDX-License-Identifier: MIT */
 /* Preloaded into the tool to make the system's random source fail. */
 #include <errno.h>

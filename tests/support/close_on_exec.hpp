@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Used by spawnProgram in its forked child, so that the program it execs gets
 // nothing but its standard streams, whatever the test process holds open.

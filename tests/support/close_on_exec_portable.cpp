@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Stands in for linux/close_on_exec.cpp: one call per descriptor.
 #include "close_on_exec.hpp"

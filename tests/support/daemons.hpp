@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // A scripted daemon for the tool to talk to over a configuration socket, a
 // plain listener, and raw exchanges on such sockets.

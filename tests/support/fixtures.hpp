@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Plain values that tests of every kind share: known keys, the tool's fixed
 // texts, and the command lines built from them. Constants and string

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // What a test of the real binary needs to be kept apart from the machine, on
 // every system: skipping where a premise is missing (never in CI), and the

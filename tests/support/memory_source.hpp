@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // A source of bytes held in memory, handed out in reads of the sizes that a
 // test chooses, then the end of the data or a read failure: what unit

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // A resolver that answers from a fixed table instead of the system's name
 // resolution, so that endpoint names can be resolved where no query may be

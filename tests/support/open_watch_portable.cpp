@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Stands in for linux/open_watch.cpp where there is no inotify.
 #include "open_watch.hpp"

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // How a run of the tool ended, checked the same way by every test: each
 // check adds a test failure, showing the whole result, for every way the run

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // A text in storage of its own with readable bytes after it, for the checks
 // that read past the end of a text: what unit tests and fuzzers hand them in

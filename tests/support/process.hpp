@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Starting programs from tests: the tool under test (runTool), any other
 // program (runProgram), either started without waiting (RunningTool,

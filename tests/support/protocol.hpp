@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Reading what the daemon says, for assertions: values of reply lines, and
 // keys in the protocol's hexadecimal form. Written independently of the tool.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The socket lookup's naming of interfaces.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The quick checks that let the get-reply reader pass the usual forms of
 // values without the exact operations: each accepts only what the exact one

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The framing of a reply: lines as a byte loop would split them, with their
 // first "=" and whether it is the only one, however the bytes arrive.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The reader of a get reply with the exact rules alone, which the tests and
 // the fuzzer of the reply compare with the reader that ships. It is built

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The grammar of the get reply, through both readers: the one that ships,
 // with its quick checks, and the one with the exact rules alone, which must

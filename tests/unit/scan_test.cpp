@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The byte scans: the classes of the bytes of 16-byte blocks, and the
 // 32-byte scans of reply lines, by the kernel that the build uses and by the

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The arm64 kernel, the home platform's: classifies the 16 bytes of a block
 // with NEON, which every 64-bit Arm processor has.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Classifying 16 bytes at once: which of them equal a byte, lie in a range,
 // or are hexadecimal digits, as one bit per byte (bit i for byte i). This

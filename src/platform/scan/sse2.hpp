@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The x86-64 kernel: classifies the 16 bytes of a block with SSE2, which
 // every x86-64 processor has.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The portable kernel: classifies the 16 bytes of a block with arithmetic on
 // two 64-bit words. Machines without a vector kernel of their own use it, a

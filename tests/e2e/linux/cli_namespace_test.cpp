@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The command line of the built binary where a daemon listens: the argument
 // grammar must reach no socket. The rest of the grammar is in cli_test.cpp.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The shell completions as `cmake --install` installs them, against a socket
 // directory in the test namespace: bash's completion function driven through

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Descriptors of the built binary on every path of its commands, failures
 // included: each one it makes (its own and the C library's) is close-on-exec

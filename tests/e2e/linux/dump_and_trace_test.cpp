@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // A command that waits can be neither dumped nor traced by its own user: an
 // ordinary user's process that started it, and so may trace it by every

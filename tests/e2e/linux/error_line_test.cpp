@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Hostile daemons and names: messages that carry control bytes from outside
 // the tool still make one error line. nonblocking_streams_test.cpp has the

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The Linux part of the test harness: the namespace, the daemons, the inotify
 // watch, the connect tracer and the descriptor audit. harness_process_test.cpp

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The private key's copies in memory: none, in any form, while the tool
 // waits on another process with the key already used (set waiting for the

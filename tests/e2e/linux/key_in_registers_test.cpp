@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The private key's bytes in the vector registers: none, while the tool
 // waits on another process with the key already used. The registers are read

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // An allocation that fails ends the tool at once by SIGABRT, after one line
 // on standard error and nothing on standard output.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // A failing random source ends genkey with status 2 and a fatal diagnostic,
 // never with a key or the usual error line.

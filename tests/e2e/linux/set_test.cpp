@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The set command of the built binary: the request it sends, the order in
 // which it examines its values, names from the hosts file, how it judges the

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The show command of the built binary: finding an interface's socket in
 // /var/run/wireguard, the get exchange with the daemon behind it, and the

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Holding a process by ptrace at a moment of its connect, so that a test can
 // change the world around it right then, and the stage built on it.

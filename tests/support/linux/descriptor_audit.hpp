@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The descriptors of one run of the tool, audited from a system call trace
 // that strace wrote (runUnderDescriptorTrace writes one):

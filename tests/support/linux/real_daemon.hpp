@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // The real daemon, wireguard-go, run inside the test namespace (use it from a
 // RealDaemonTest), with raw protocol exchanges with it:

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // A private mount and network namespace for tests of the real binary, so
 // that they never touch the machine's own /var/run/wireguard or network.

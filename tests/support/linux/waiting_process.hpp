@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // What a process holds while it waits, for tests that look for secrets left
 // behind: the system call it is blocked in, its writable memory read through

@@ -12,12 +12,10 @@
 #define DIVUROZ_ARC4RANDOM 1
 #elif defined(__linux__)
 #include <sys/random.h>
-#include <unistd.h>
-
-#include <string>
+#include <sys/types.h>
 
 #include "error.hpp"
-#include "platform/io.hpp"
+#include "platform/fatal.hpp"
 #include "platform/secure.hpp"
 #endif
 
@@ -33,13 +31,11 @@ void fillRandom(void* buffer, std::size_t size) {
 
 namespace {
 
-// Ends the process from where the source failed, as a broken expectation
-// does (platform/contract.cpp): the bytes drawn so far are wiped first.
+// Ends the process from where the source failed, by the fatal path
+// (platform/fatal.hpp): the bytes drawn so far are wiped first.
 [[noreturn]] void randomSourceFailed(void* buffer, std::size_t size, int code) {
     secureWipe(buffer, size);
-    const std::string line = concat("divuroz: fatal: reading random data failed: ", systemReason(code), "\n");
-    (void)standardError.write(line.data(), line.size());
-    ::_exit(2);
+    exitWithLine(2, {"fatal: reading random data failed: ", systemReason(code)});
 }
 
 }  // namespace

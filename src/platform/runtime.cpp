@@ -14,32 +14,21 @@
 // every start (-z now). Here an allocation that fails ends the process with a
 // line on standard error and abort(), as an uncaught std::bad_alloc did; a
 // misuse of the library that it would report by throwing is a fault in the
-// code and stops the process the same way. A Linux build with libstdc++
-// refuses to link any object that still throws (CMakeLists.txt), so a helper
-// that the headers call and this file does not define fails the build.
-//
-// Where the static libsodium is linked, libsodium's own X25519 code names
-// sodium_is_zero, whose object would bring the library's initialisation, its
-// guarded allocator and its random source with their imports: unless the
-// wipe is libsodium's, which needs that object anyway, that one function is
-// defined here instead.
-#include <unistd.h>
-
+// code and stops the process the same way, with a line that names it
+// ("divuroz: broken expectation: map::at"). Both take the one fatal path,
+// platform/fatal.hpp. A Linux build with libstdc++ refuses to link any object
+// that still throws (CMakeLists.txt), and every helper of
+// <bits/functexcept.h> is defined below, so that any call of the library
+// links, and none brings the library's own helpers, which throw.
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "platform/secure.hpp"
+#include "platform/fatal.hpp"
 
 namespace {
 
-void say(const char* text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); }
-
-[[noreturn]] void outOfMemory() {
-    say("divuroz: out of memory\n");
-    std::abort();
-}
+[[noreturn]] void outOfMemory() { divuroz::abortWithLine({"out of memory"}); }
 
 void* allocate(std::size_t size) {
     // Every allocation, even of no bytes, gets an address of its own.
@@ -71,17 +60,17 @@ void operator delete[](void* block, const std::nothrow_t& /*unused*/) noexcept {
 
 #if defined(__GLIBCXX__)
 // libstdc++'s headers call these where the library would throw; its own
-// versions throw. Only the ones that the tool's code calls, in a Release or
-// a Debug build, are defined. (libc++ keeps the members of std::string that
-// throw in its library, compiled with exceptions: a libc++ build links its
-// exception runtime all the same, and nothing of libc++'s is replaced.)
+// versions throw. (libc++ keeps the members of std::string that throw in its
+// library, compiled with exceptions: a libc++ build links its exception
+// runtime all the same, and nothing of libc++'s is replaced.)
 namespace {
 
-[[noreturn]] void libraryFault(const char* what) {
-    say("divuroz: broken expectation: ");
-    say(what);
-    say("\n");
-    std::abort();
+[[noreturn]] void libraryFault(const char* what) { divuroz::abortWithLine({"broken expectation: ", what}); }
+
+// The helpers that carry an error code give it after the name.
+[[noreturn]] void libraryFault(const char* what, int code) {
+    const divuroz::DecimalText number(static_cast<unsigned long>(code < 0 ? -static_cast<long>(code) : code));
+    divuroz::abortWithLine({"broken expectation: ", what, code < 0 ? " -" : " ", number.view()});
 }
 
 }  // namespace
@@ -91,22 +80,25 @@ namespace {
 namespace std {
 void __throw_bad_alloc() { outOfMemory(); }
 void __throw_bad_array_new_length() { outOfMemory(); }
-void __throw_length_error(const char* what) { libraryFault(what); }
+void __throw_bad_exception() { libraryFault("bad_exception"); }
+void __throw_bad_cast() { libraryFault("bad_cast"); }
+void __throw_bad_typeid() { libraryFault("bad_typeid"); }
+void __throw_bad_function_call() { libraryFault("bad_function_call"); }
 void __throw_logic_error(const char* what) { libraryFault(what); }
+void __throw_domain_error(const char* what) { libraryFault(what); }
+void __throw_invalid_argument(const char* what) { libraryFault(what); }
+void __throw_length_error(const char* what) { libraryFault(what); }
+void __throw_out_of_range(const char* what) { libraryFault(what); }
 // The format names the bounds that were broken; its values are left out.
 void __throw_out_of_range_fmt(const char* format, ...) { libraryFault(format); }
+void __throw_runtime_error(const char* what) { libraryFault(what); }
+void __throw_range_error(const char* what) { libraryFault(what); }
+void __throw_overflow_error(const char* what) { libraryFault(what); }
+void __throw_underflow_error(const char* what) { libraryFault(what); }
+void __throw_ios_failure(const char* what) { libraryFault(what); }
+void __throw_ios_failure(const char* what, int code) { libraryFault(what, code); }
+void __throw_system_error(int code) { libraryFault("system_error", code); }
+void __throw_future_error(int code) { libraryFault("future_error", code); }
 }  // namespace std
 // NOLINTEND(bugprone-reserved-identifier, cert-dcl58-cpp, cert-dcl50-cpp, cert-dcl37-c, cert-dcl51-cpp)
-#endif
-
-#if defined(DIVUROZ_STATIC_SODIUM) && !defined(DIVUROZ_WIPE_WITH_SODIUM)
-// 1 when the n bytes at `bytes` are all zero, else 0, as libsodium's: in time
-// independent of the bytes (the accumulator is volatile, so no early exit).
-// NOLINTNEXTLINE(readability-identifier-naming): libsodium's name and signature
-extern "C" int sodium_is_zero(const unsigned char* bytes, const std::size_t n) {
-    volatile unsigned char any = 0;
-    for (std::size_t i = 0; i < n; ++i) any = any | bytes[i];
-    const unsigned value = any;
-    return static_cast<int>(1U & ((value - 1U) >> 8U));
-}
 #endif

@@ -43,6 +43,7 @@
 #include "domain/keys.hpp"
 #include "fuzz_support.hpp"
 #include "memory_source.hpp"
+#include "message_text.hpp"
 #include "offline_resolver.hpp"
 
 namespace {

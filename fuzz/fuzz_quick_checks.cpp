@@ -34,6 +34,7 @@
 #include "domain/keys.hpp"
 #include "domain/quick_checks.hpp"
 #include "fuzz_support.hpp"
+#include "message_text.hpp"
 #include "padded_buffer.hpp"
 #include "platform/inet.hpp"
 #include "platform/scan/scan.hpp"

@@ -40,37 +40,8 @@ public:
 
 inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
 
-// Joins pieces of message text into one string, allocating once.
-template <class... Pieces>
-std::string concat(const Pieces&... pieces) {
-    const std::string_view views[] = {std::string_view(pieces)...};
-    std::size_t size = 0;
-    for (auto view : views) size += view.size();
-    std::string text;
-    text.reserve(size);
-    for (auto view : views) text += view;
-    return text;
-}
-
-// The hexadecimal digits by value, in lower case: the escapes of message
-// text, and the wire form of keys and the text of IPv6 addresses, write them.
-inline constexpr char hexAlphabet[] = "0123456789abcdef";
-
-// Appends a byte that message text shows escaped: "\t", "\r", "\n", or
-// "\x" and two lower-case hexadecimal digits.
-void appendEscapedByte(std::string& out, unsigned char byte);
-
-// Bytes from outside the tool, shown in message text: printable ASCII as it
-// is, a double quote and a backslash after a backslash, every other byte
-// escaped as appendEscapedByte does, the whole in double quotes.
-std::string quoteBytes(std::string_view bytes);
-
 // The system's text for an errno value, with its first letter in lower case
 // ("no such file or directory").
 std::string systemReason(int code);
-
-// A system message as part of a sentence: the first letter in lower case,
-// unless the message opens with an acronym.
-std::string lowerFirstLetter(std::string text);
 
 }  // namespace divuroz

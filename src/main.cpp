@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "commands/commands.hpp"
-#include "domain/utf8.hpp"
 #include "error.hpp"
+#include "message_text.hpp"
 #include "platform/io.hpp"
 #include "platform/process.hpp"
 #include "platform/vector_registers.hpp"
@@ -41,40 +41,13 @@ Result<> run(std::span<char* const> args) {
 
 // One line, formatted whole and written with one request; a failure to write
 // it changes nothing. A message may carry bytes from outside the tool (a
-// daemon's answer, names from the command line), so control characters are
-// escaped: the line stays one line and reaches no terminal as a control
-// sequence. They are the C0 bytes below 0x20, 0x7F, and the C1 controls,
-// both as bytes 0x80-0x9F that are no part of valid UTF-8 and as the UTF-8
-// of U+0080-U+009F (two bytes, both escaped). Every other byte is written as
-// it is, the UTF-8 of every other character included.
+// daemon's answer, names from the command line): its control characters are
+// escaped (message_text.hpp says which, and for which terminals that suffices).
 void writeErrorLine(std::string_view prefix, std::string_view message) {
     std::string line;
     line.reserve(prefix.size() + message.size() + 1);
     line += prefix;
-    for (std::size_t i = 0; i < message.size();) {
-        const auto byte = static_cast<unsigned char>(message[i]);
-        if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII, most of any message
-            line += message[i++];
-            continue;
-        }
-        // A byte that is no part of valid UTF-8 stands for itself.
-        char32_t character = byte;
-        std::size_t length = 1;
-        if (byte >= 0x80) {
-            char32_t decoded = 0;
-            if (const std::size_t sequence = decodeUtf8(message.substr(i), decoded); sequence != 0) {
-                character = decoded;
-                length = sequence;
-            }
-        }
-        const std::string_view bytes = message.substr(i, length);
-        i += length;
-        if (character < 0x20 || (character >= 0x7F && character <= 0x9F)) {
-            for (const char c : bytes) appendEscapedByte(line, static_cast<unsigned char>(c));
-        } else {
-            line += bytes;
-        }
-    }
+    appendWithoutControls(line, message);
     line += '\n';
     // A command may have failed with its key still in vector registers (set
     // after reading it, say), and the write may block for as long as the

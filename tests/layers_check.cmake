@@ -5,8 +5,9 @@
 #
 #   upward         A file includes project headers ("...") of its own layer
 #                  or below only. From the top: main.cpp, commands/, client/,
-#                  domain/, platform/, then error.* at the bottom. A file or a
-#                  header in none of these layers breaks it too.
+#                  domain/, platform/, then the ground floor at the bottom:
+#                  error.*, message_text.* and utf8.*. A file or a header in
+#                  none of these layers breaks it too.
 #   system_header  Outside platform/, a file includes (<...>) only the C++
 #                  standard headers listed below. What talks to the system is
 #                  the platform's to wrap; platform/ may include anything.
@@ -56,7 +57,7 @@ function(layer_of path out)
     set(${out} 2 PARENT_SCOPE)
   elseif(path MATCHES "^platform/")
     set(${out} 1 PARENT_SCOPE)
-  elseif(path MATCHES "^error\\.(hpp|cpp)$")
+  elseif(path MATCHES "^(error|message_text|utf8)\\.(hpp|cpp)$")
     set(${out} 0 PARENT_SCOPE)
   else()
     set(${out} -1 PARENT_SCOPE)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "message_text.hpp"
 #include "platform/directory.hpp"
 
 namespace divuroz {

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "client/reply_failure.hpp"
 
+#include "message_text.hpp"
+
 namespace divuroz {
 
 Error replyFailure(std::string_view answer) { return Error::plain(concat("read: uapi: ", answer)); }

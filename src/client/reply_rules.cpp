@@ -9,6 +9,7 @@
 #include "domain/address.hpp"
 #include "domain/integer.hpp"
 #include "domain/keys.hpp"
+#include "message_text.hpp"
 
 namespace divuroz {
 

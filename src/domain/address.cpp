@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "message_text.hpp"
 #include "platform/inet.hpp"
 #include "platform/resolve.hpp"
 

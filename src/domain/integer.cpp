@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "domain/integer.hpp"
 
+#include "message_text.hpp"
+
 namespace divuroz {
 
 Result<std::int64_t> parseInteger(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "domain/text.hpp"
+#include "message_text.hpp"
 #include "platform/random.hpp"
 #include "platform/x25519.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "domain/utf8.hpp"
+#include "utf8.hpp"
 
 namespace divuroz {
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "message_text.hpp"
+
 namespace divuroz {
 
 namespace {

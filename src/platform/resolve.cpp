@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "message_text.hpp"
+
 namespace divuroz {
 
 namespace {

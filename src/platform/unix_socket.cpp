@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "message_text.hpp"
 #include "platform/io.hpp"
 
 namespace divuroz {

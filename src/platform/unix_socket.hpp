@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "message_text.hpp"
 #include "platform/byte_source.hpp"
 #include "platform/fd.hpp"
 #include "platform/secret.hpp"

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // Reading UTF-8 strictly, for the tool's own judgement of text: trimming white
 // space (domain/text), and deciding what of a message reaches a terminal as it
-// is.
+// is (message_text.hpp).
 #pragma once
 
 #include <cstddef>

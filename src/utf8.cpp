@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
-#include "domain/utf8.hpp"
+#include "utf8.hpp"
 
 namespace divuroz {
 

@@ -100,7 +100,8 @@ VectorState probeVectorState() {
 
 #else
 
-// No other architecture is built for; on one, nothing is cleared.
+// No other machine is shipped for (debian/control); on one, nothing is
+// cleared, and a configure says so (CMakeLists.txt).
 void clearVectorRegisters() {}
 
 #endif

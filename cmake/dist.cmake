@@ -6,10 +6,14 @@
 #
 #   cmake -DSOURCE_DIR=. -DOUTPUT_DIR=build -DNAME=divuroz-0.1.0 [-DREVISION=HEAD] -P cmake/dist.cmake
 #
-# The same commit gives the same bytes, whenever and wherever it is made:
-# git archive lists the files in the order of git's trees and gives each the
-# commit's time, with modes from a fixed umask rather than the user's git
-# configuration, and gzip -n stores neither a name nor a time.
+# The same commit gives the same bytes, whenever and wherever it is made with
+# GNU gzip: git archive lists the files in the order of git's trees and gives
+# each the commit's time, with modes from a fixed umask rather than the
+# user's git configuration, and gzip -n stores neither a name nor a time. The
+# compressed bytes are GNU gzip's own: another deflate at the same level
+# (zlib's, and the gzip of macOS, which is built on it) makes an archive of
+# the same tar with other bytes, so a release is made with GNU gzip, and the
+# archive made with another says so.
 cmake_minimum_required(VERSION 3.25)
 foreach(variable SOURCE_DIR OUTPUT_DIR NAME)
   if(NOT DEFINED ${variable})
@@ -24,6 +28,12 @@ find_program(GIT git)
 find_program(GZIP gzip)
 if(NOT GIT OR NOT GZIP)
   message(FATAL_ERROR "the release archive needs git and gzip")
+endif()
+
+execute_process(COMMAND ${GZIP} --version OUTPUT_VARIABLE gzip_version ERROR_QUIET)
+if(NOT gzip_version MATCHES "^gzip [0-9]")
+  message(WARNING "${GZIP} is not GNU gzip: the archive holds the same files, but its bytes are not those of a "
+                  "release, which GNU gzip compresses")
 endif()
 
 # The tree must be a work tree of its own: a copy unpacked inside another

@@ -52,7 +52,7 @@ void exitWithLine(int status, std::initializer_list<std::string_view> pieces) no
     ::_exit(status);
 }
 
-DecimalText::DecimalText(unsigned long value) noexcept : digits_{}, first_(digits_ + sizeof digits_) {
+DecimalText::DecimalText(unsigned long value) noexcept : first_(digits_ + sizeof digits_) {
     char* at = digits_ + sizeof digits_;
     do {
         *--at = static_cast<char>('0' + value % 10);

@@ -33,7 +33,7 @@ public:
     [[nodiscard]] std::string_view view() const noexcept { return {first_, digits_ + sizeof digits_}; }
 
 private:
-    char digits_[20];
+    char digits_[20]{};
     const char* first_;
 };
 

@@ -15,8 +15,8 @@
 # (zig-cache/) and the target's libraries (sysroot/: lib/libc++.a,
 # lib/libc++abi.a, lib/libsodium.a, include/, lib/pkgconfig/libsodium.pc).
 # The programs are for the macOS of CMAKE_OSX_DEPLOYMENT_TARGET (12.0 by
-# CMakeLists.txt). Every tool and setting is on the command lines that CMake
-# writes, so a change of them rebuilds what they made.
+# CMakeLists.txt). CMake fixes a build directory's compiler at its first
+# configure: scripts/build-macos configures one made with another Zig afresh.
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR arm64)
 

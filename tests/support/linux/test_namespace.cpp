@@ -79,7 +79,7 @@ void setHosts(const std::string& lines) {
     if (!writeFile(path, localhostLines + lines)) ADD_FAILURE() << "cannot write " << path;
 }
 
-void NamespaceTest::SetUp() {
+void enterTestNamespaceOrSkip() {
     if (::geteuid() != 0) {
         skipOrFail("needs root for a private mount and network namespace");
         return;
@@ -87,6 +87,8 @@ void NamespaceTest::SetUp() {
     const std::string error = enterTestNamespace();
     ASSERT_EQ(error, "") << "cannot enter the test namespace";
 }
+
+void NamespaceTest::SetUp() { enterTestNamespaceOrSkip(); }
 
 void RealDaemonTest::SetUp() {
     NamespaceTest::SetUp();

@@ -33,6 +33,10 @@ std::string enterTestNamespace();
 // `lines` (each ending in a line feed), e.g. "192.0.2.7 gateway.test\n".
 void setHosts(const std::string& lines);
 
+// For a fixture's SetUp: enters the test namespace, or skips the test when
+// not root (fails it when inCi()).
+void enterTestNamespaceOrSkip();
+
 // Enters the test namespace in SetUp; skips when not root (fails when inCi()).
 class NamespaceTest : public ::testing::Test {
 protected:

@@ -2,21 +2,20 @@
 // SPDX-License-Identifier: MIT
 // The show command of the built binary: finding an interface's socket in
 // /var/run/wireguard, the get exchange with the daemon behind it, and the
-// outcomes that only a real connection shows. How reply lines are read and
+// outcomes that only a real connection shows, on every system (see
+// support/socket_directory.hpp for where the directory is). What needs
+// Linux is in linux/show_namespace_test.cpp. How reply lines are read and
 // judged is covered from memory by tests/unit/reply_rules_test.cpp.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,15 +23,12 @@
 #include <vector>
 
 #include "daemons.hpp"
-#include "fd.hpp"
 #include "files.hpp"
 #include "fixtures.hpp"
-#include "linux/connect_trace.hpp"
-#include "linux/descriptor_audit.hpp"
-#include "linux/real_daemon.hpp"
-#include "linux/test_namespace.hpp"
 #include "outcomes.hpp"
 #include "process.hpp"
+#include "socket_commands.hpp"
+#include "socket_directory.hpp"
 
 using namespace e2e;
 using namespace fixtures;
@@ -43,48 +39,19 @@ namespace {
 using Ending = FakeDaemon::Ending;
 
 const std::string dir = socketDir;
-const std::string wg0 = dir + "/wg0.sock";
-const std::string getRequest = "get=1\n\n";
-
-const std::string notFound = "file does not exist";
-
-// A bound on a run that should end at once; only hit by a tool that hangs.
-RunResult show(const std::string& name, RunOptions options = {}) {
-    options.timeout = 20s;
-    return runTool({"show", name}, options);
-}
-
-// Puts the socket directory back as the namespace made it: empty, mode 0755.
-void resetSocketDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);  // a file or link there goes itself
-    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0) << std::strerror(errno);
-    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0) << std::strerror(errno);
-}
+const std::string& wg0 = wg0Socket;
 
 // A socket whose path does not fit into a socket address: bound under a
 // short name, then renamed.
 void createDeadSocketAnyLength(const std::string& path) {
-    const std::string shortPath = std::string(scratchDir) + "/renamed.sock";
+    const std::string shortPath = dir + "/renamed.sock";
     createDeadSocket(shortPath);
     ASSERT_EQ(::rename(shortPath.c_str(), path.c_str()), 0) << std::strerror(errno);
 }
 
-RunResult showAsNobody(const std::string& name) {
-    // A copy that the unprivileged user may surely execute.
-    const std::string binary = std::string(scratchDir) + "/divuroz";
-    if (!std::filesystem::exists(binary)) {
-        std::filesystem::copy_file(DIVUROZ_BINARY, binary);
-        ::chmod(binary.c_str(), 0755);
-    }
-    return runProgram(findExecutable("setpriv"),
-                      {"--reuid=65534", "--regid=65534", "--clear-groups", "--", binary, "show", name},
-                      {.timeout = 20s});
-}
-
 // ---- Lookup ------------------------------------------------------------------
 
-class ShowLookup : public NamespaceTest {};
+class ShowLookup : public SocketDirectoryTest {};
 
 enum class Kind { Live, Dead, Regular, Fifo, Directory, LinkToLiveSocket };
 
@@ -110,13 +77,14 @@ std::vector<LookupCase> inBothOrders(const LookupCase& row) {
     return {row, reversed};
 }
 
-// The room for a socket path, its NUL included: Linux's sun_path holds 108
-// bytes; a build with DIVUROZ_MACOS_CHOICES keeps to macOS's 104.
-constexpr std::size_t linuxPathCapacity = 108;
+// The room for a socket path, its NUL included: this system's sun_path
+// (Linux's holds 108 bytes, macOS's 104); a build with DIVUROZ_MACOS_CHOICES
+// keeps to macOS's 104.
+constexpr std::size_t systemPathCapacity = sizeof(sockaddr_un{}.sun_path);
 #if defined(DIVUROZ_MACOS_CHOICES)
 constexpr std::size_t pathCapacity = 104;
 #else
-constexpr std::size_t pathCapacity = linuxPathCapacity;
+constexpr std::size_t pathCapacity = systemPathCapacity;
 #endif
 
 std::vector<LookupCase> lookupCases() {
@@ -132,7 +100,6 @@ std::vector<LookupCase> lookupCases() {
         {"other letter case", {{"Wg0.sock", Kind::Live}}, "wg0", "", notFound},
         {"leading space kept", {{"wg0.sock", Kind::Live}}, " wg0", "", notFound},
         {"composed and decomposed e-acute differ", {{"wg\xc3\xa9.sock", Kind::Live}}, "wge\xcc\x81", "", notFound},
-        {"bytes that are not UTF-8", {{"\xff\xfe.sock", Kind::Live}}, "\xff\xfe", "\xff\xfe.sock", ""},
         {"slash into a subdirectory",
          {{"sub", Kind::Directory}, {"sub/wg0.sock", Kind::Live}},
          "sub/wg0",
@@ -158,7 +125,10 @@ std::vector<LookupCase> lookupCases() {
          "",
          "dial unix " + dir + "/" + longest + "x.sock: connect: file name too long"},
     };
-    if (pathCapacity < linuxPathCapacity) {
+    if (namesMayBeAnyBytes()) {
+        rows.push_back({"bytes that are not UTF-8", {{"\xff\xfe.sock", Kind::Live}}, "\xff\xfe", "\xff\xfe.sock", ""});
+    }
+    if (pathCapacity < systemPathCapacity) {
         // This system would connect to it, macOS could not.
         rows.push_back({"live socket one byte past the limit",
                         {{longest + "x", Kind::Live}},
@@ -176,9 +146,13 @@ std::vector<LookupCase> lookupCases() {
              LookupCase{"wg0. before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0.", Kind::Live}}, "wg0", "wg0.", ""},
              LookupCase{"wg0.a before wg0.sock", {{"wg0.sock", Kind::Live}, {"wg0.a", Kind::Live}}, "wg0", "wg0.a", ""},
              LookupCase{"wg0.ab before wg0.b", {{"wg0.b", Kind::Live}, {"wg0.ab", Kind::Live}}, "wg0", "wg0.ab", ""},
-             // Compared as signed, 0xc3 would come before 'a'.
-             LookupCase{
-                 "wg0.a before wg0.\\xc3", {{"wg0.\xc3", Kind::Live}, {"wg0.a", Kind::Live}}, "wg0", "wg0.a", ""},
+             // Compared as signed, 0xc3 would come before 'a' (the name is
+             // UTF-8, as macOS's file system wants).
+             LookupCase{"wg0.a before wg0.\\xc3\\xa9",
+                        {{"wg0.\xc3\xa9", Kind::Live}, {"wg0.a", Kind::Live}},
+                        "wg0",
+                        "wg0.a",
+                        ""},
          }) {
         for (LookupCase& ordered : inBothOrders(row)) rows.push_back(std::move(ordered));
     }
@@ -186,6 +160,7 @@ std::vector<LookupCase> lookupCases() {
 }
 
 TEST_F(ShowLookup, ChoosesTheFirstSocketEntryByNameAndNothingElse) {
+    const TempDir linkTargets;
     for (const LookupCase& row : lookupCases()) {
         SCOPED_TRACE(row.title);
         resetSocketDirectory();
@@ -201,8 +176,8 @@ TEST_F(ShowLookup, ChoosesTheFirstSocketEntryByNameAndNothingElse) {
                 case Kind::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
                 case Kind::Directory: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
                 case Kind::LinkToLiveSocket: {
-                    const std::string target = std::string(scratchDir) + "/elsewhere-" +
-                                               std::to_string(elsewhere.size()) + ".sock";
+                    const std::string target = linkTargets.path() + "/elsewhere-" + std::to_string(elsewhere.size()) +
+                                               ".sock";
                     elsewhere.push_back(std::make_unique<FakeDaemon>(target, answer));
                     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
                     break;
@@ -222,72 +197,9 @@ TEST_F(ShowLookup, ChoosesTheFirstSocketEntryByNameAndNothingElse) {
     resetSocketDirectory();
 }
 
-TEST_F(ShowLookup, SocketRemovedBetweenListingAndConnectingIsNotFound) {
-    const Listener listener(wg0, 0);
-    const Fd queued = connectUnix(wg0);  // fills the backlog
-    RunningTool tool({"show", "wg0"}, {.closeStdin = true, .timeout = 20s});
-    ConnectTrace trace(tool.pid());
-    if (!trace.attached()) {
-        skipOrFail(trace.failure());
-        return;
-    }
-    ASSERT_TRUE(trace.stopAt(ConnectTrace::Moment::Entering)) << trace.failure();
-    ASSERT_EQ(::unlink(wg0.c_str()), 0) << std::strerror(errno);
-    trace.detach();
-    expectOutcome(tool.finish(), notFound);
-}
-
-struct DirectoryCase {
-    std::string title;
-    std::function<void()> arrange;  // after the live wg0.sock has been made
-    bool asNobody;
-    std::string error;
-};
-
-TEST_F(ShowLookup, SocketDirectoryThatCannotBeListedOrReached) {
-    if (findExecutable("setpriv").empty()) {
-        skipOrFail("setpriv is not installed: no way to run the tool as an unprivileged user");
-        return;
-    }
-    const std::string readFailure = "open /var/run/wireguard: permission denied";
-    const DirectoryCase rows[] = {
-        {"directory missing", [] { std::filesystem::remove_all(dir); }, false, notFound},
-        {"dangling symbolic link",
-         [] {
-             std::filesystem::remove_all(dir);
-             ASSERT_EQ(::symlink("/run/no-such-directory", dir.c_str()), 0);
-         },
-         false, notFound},
-        {"regular file",
-         [] {
-             std::filesystem::remove_all(dir);
-             ASSERT_EQ(::close(::creat(dir.c_str(), 0644)), 0);
-         },
-         false, "open /var/run/wireguard: not a directory"},
-        {"mode 0700, not ours", [] { ASSERT_EQ(::chmod(dir.c_str(), 0700), 0); }, true, readFailure},
-        // The socket itself could be reached by its path, but is not looked for.
-        {"mode 0711, searchable only, not ours", [] { ASSERT_EQ(::chmod(dir.c_str(), 0711), 0); }, true, readFailure},
-        {"socket not writable by us", [] { ASSERT_EQ(::chmod(wg0.c_str(), 0755), 0); }, true,
-         "dial unix /var/run/wireguard/wg0.sock: connect: permission denied"},
-    };
-    for (const DirectoryCase& row : rows) {
-        SCOPED_TRACE(row.title);
-        resetSocketDirectory();
-        {
-            FakeDaemon daemon(wg0, {.chunks = {"errno=0\n\n"}});
-            ASSERT_EQ(::chmod(wg0.c_str(), 0777), 0);
-            row.arrange();
-            const RunResult result = row.asNobody ? showAsNobody("wg0") : show("wg0");
-            expectOutcome(result, row.error);
-            EXPECT_FALSE(daemon.wasContacted());
-        }
-        resetSocketDirectory();
-    }
-}
-
 // ---- The get exchange ----------------------------------------------------------
 
-class ShowReply : public NamespaceTest {};
+class ShowReply : public SocketDirectoryTest {};
 
 struct ReplyCase {
     std::string title;
@@ -343,30 +255,6 @@ TEST_F(ShowReply, SendsOnlyTheGetRequestAndJudgesTheReplyAsItArrives) {
     }
 }
 
-TEST_F(ShowReply, ReadsAndFailsWithItsErrorLineUnderA64KiBStack) {
-    if (sanitizerBuild) GTEST_SKIP() << "AddressSanitizer keeps more of every frame on the stack than 64 KiB allow";
-    // Replies whose endpoints are literals: looking a name up may take more
-    // stack in the system's resolver than the tool itself does.
-    const std::string peer = "public_key=" + bob.publicWire + "\nendpoint=198.51.100.7:51820\nallowed_ip=10.0.0.0/8\n";
-    std::string many;
-    for (int i = 0; i < 2000; ++i) many += peer;
-    const struct {
-        const char* title;
-        std::string reply;
-        std::string error;
-    } rows[] = {
-        {"a reply of 2,000 peers, longer than the reader's buffer",
-         "private_key=" + alice.privateWire + "\n" + many + "errno=0\n\n", ""},
-        {"a daemon error", many + "errno=5\n\n", "read: uapi: errno=5"},
-        {"a malformed line", peer + "endpoint\n\n", "malformed reply line \"endpoint\""},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.title);
-        FakeDaemon daemon(wg0, {.chunks = {row.reply}, .ending = Ending::Close});
-        expectOutcome(show("wg0", {.stackLimit = 64 * 1024}), row.error);
-    }
-}
-
 TEST_F(ShowReply, MalformedLineNeverShowsAKey) {
     // Keys in text form hold a "=", which makes their line malformed.
     const std::string& secretText = alice.privateText;
@@ -411,52 +299,6 @@ TEST_F(ShowReply, ClosesTheConnectionBeforeWritingTheErrorLine) {
     }
 }
 
-// Accepts one connection, peeks until the whole get request has arrived (so
-// that it stays unread), sends `reply` and closes: closing with unread data
-// resets the connection, and the client's next read fails.
-RunResult showWithResetAfter(const std::string& reply, std::string& request) {
-    const Listener listener(wg0, 1);
-    RunningTool tool({"show", "wg0"}, {.closeStdin = true, .timeout = 20s});
-    auto waitReadable = [](int fd) {
-        pollfd readable{fd, POLLIN, 0};
-        return ::poll(&readable, 1, 20'000) == 1;
-    };
-    if (waitReadable(listener.fd.get())) {
-        Fd connection = listener.accept();
-        char peeked[16];
-        ssize_t got = 0;
-        while (connection && waitReadable(connection.get())) {
-            got = ::recv(connection.get(), peeked, sizeof peeked, MSG_PEEK);
-            if (got <= 0 || static_cast<std::size_t>(got) >= getRequest.size()) break;
-        }
-        request.assign(peeked, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-        if (connection) (void)::send(connection.get(), reply.data(), reply.size(), MSG_NOSIGNAL);
-    }
-    return tool.finish();
-}
-
-TEST_F(ShowReply, ConnectionResetIsAReadFailureUnlessTheReplyHasEnded) {
-    const std::string reset = "read unix /var/run/wireguard/wg0.sock: connection reset by peer";
-    const struct {
-        std::string reply;
-        std::string error;
-    } rows[] = {
-        {"errno=5", reset},  // outranks the daemon error of the line cut short
-        {"listen_port=51820\n", reset},
-        // A lone carriage return before the reset is an empty last line, not
-        // the reply's ending empty line.
-        {"\r", reset},
-        {"errno=0\n\r", reset},
-        {"errno=0\n\n", ""},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(printable(row.reply));
-        std::string request;
-        expectOutcome(showWithResetAfter(row.reply, request), row.error);
-        EXPECT_EQ(request, getRequest);
-    }
-}
-
 TEST_F(ShowReply, DaemonGoneBeforeReadingNeverEndsTheToolBySignal) {
     // Whether the write or the read meets the closed connection is a race.
     const std::vector<std::string> allowed = {
@@ -480,79 +322,6 @@ TEST_F(ShowReply, DaemonGoneBeforeReadingNeverEndsTheToolBySignal) {
     std::string tally;
     for (const auto& [err, count] : seen) tally += std::to_string(count) + " x " + err + "; ";
     RecordProperty("outcomes", tally);
-}
-
-TEST_F(ShowReply, WriteToAConnectionClosedByTheDaemonFailsWithoutSignal) {
-    for (bool ignoreSigpipe : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "SIGPIPE ignored " << ignoreSigpipe);
-        const StagedRun run = runWithConnectionClosedBeforeWrite(
-            wg0, {"show", "wg0"}, {.closeStdin = true, .ignoreSigpipe = ignoreSigpipe, .timeout = 20s});
-        if (!run.untraceable.empty()) return skipOrFail(run.untraceable);
-        expectFailure(run.result, "write unix /var/run/wireguard/wg0.sock: broken pipe");
-    }
-}
-
-TEST_F(ShowReply, ResolvesPeerEndpointNamesFromTheHostsFile) {
-    setHosts("198.51.100.7 gw.test\n2001:db8::7 gw6.test\n");
-    const std::string peer = "public_key=" + bob.publicWire + "\n";
-    const struct {
-        std::string reply;
-        std::string errorStart;  // "" for success
-    } rows[] = {
-        {peer + "endpoint=gw.test:51820\nerrno=0\n\n", ""},
-        {peer + "endpoint=gw6.test:51820\nerrno=0\n\n", ""},
-        {peer + "endpoint=unknown.test:51820\nerrno=0\n\n", "lookup unknown.test"},
-        {"endpoint=unknown.test:51820\n" + peer + "errno=0\n\n", ""},  // interface level: not examined
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(printable(row.reply));
-        FakeDaemon daemon(wg0, {.chunks = {row.reply}});
-        const RunResult result = show("wg0");
-        if (row.errorStart.empty()) {
-            expectSilentSuccess(result);
-        } else {
-            expectFailureBeginning(result, row.errorStart);
-        }
-    }
-}
-
-// ---- wireguard-go ----------------------------------------------------------------
-
-class ShowRealDaemon : public RealDaemonTest {};
-
-TEST_F(ShowRealDaemon, AcceptsFreshAndConfiguredInterfaces) {
-    RealDaemon daemon("wg0");
-    expectOutcome(show("wg0"), "");
-    expectOutcome(show("wg1"), notFound);
-
-    const std::string set = "set=1\n"
-                            "private_key=" +
-                            alice.privateWire +
-                            "\n"
-                            "listen_port=51820\n"
-                            "replace_peers=true\n"
-                            "public_key=" +
-                            bob.publicWire +
-                            "\n"
-                            "endpoint=192.0.2.1:51820\n"
-                            "persistent_keepalive_interval=25\n"
-                            "allowed_ip=198.51.100.0/24\n"
-                            "allowed_ip=2001:db8:1::/48\n"
-                            "public_key=" +
-                            sharedSecretWire +
-                            "\n"
-                            "endpoint=[2001:db8::2]:51820\n"
-                            "persistent_keepalive_interval=25\n"
-                            "allowed_ip=203.0.113.0/24\n"
-                            "allowed_ip=2001:db8:2::/48\n"
-                            "\n";
-    ASSERT_EQ(daemon.exchange(set), "errno=0\n\n") << daemon.log();
-    const std::string reply = daemon.exchange(getRequest);
-    ASSERT_NE(reply.find("endpoint=[2001:db8::2]:51820\n"), std::string::npos) << printable(reply);
-    ASSERT_NE(reply.find("allowed_ip=2001:db8:1::/48\n"), std::string::npos) << printable(reply);
-
-    expectOutcome(show("wg0"), "");
-    expectOutcome(show("wg1"), notFound);
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 // SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
-// The set command of the built binary: the request it sends, the order in
-// which it examines its values, names from the hosts file, how it judges the
-// daemon's reply, and a round trip through wireguard-go.
-#include <fcntl.h>
+// The set command's outcomes that need Linux: the order in which it examines
+// its values and the names it resolves, from the namespace's hosts file;
+// socket failures, one of them staged by a tracer; and a round trip through
+// wireguard-go. The rest of set is in sockets/set_test.cpp, on every system.
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -32,6 +30,7 @@
 #include "outcomes.hpp"
 #include "process.hpp"
 #include "protocol.hpp"
+#include "socket_commands.hpp"
 
 using namespace e2e;
 using namespace fixtures;
@@ -40,51 +39,14 @@ namespace {
 
 using Args = std::vector<std::string>;
 using Lines = std::vector<std::string>;
+using SetCommand = SetCommandTest;
 
 // Where the daemons listen (/var/run links to /run), and the path the tool names.
 const std::string daemonSocket = "/run/wireguard/wg0.sock";
-const std::string toolSocket = "/var/run/wireguard/wg0.sock";
-const std::string accepted = "errno=0\n\n";
-
-std::string setRequest(const std::string& gatewayHex, const std::string& endpoint, const std::string& network) {
-    return "set=1\nprivate_key=" + alice.privateWire + "\nreplace_peers=true\npublic_key=" + gatewayHex +
-           "\nendpoint=" + endpoint +
-           "\npersistent_keepalive_interval=25\nreplace_allowed_ips=true\nallowed_ip=" + network + "\n\n";
-}
+const std::string toolSocket = wg0Socket;
 
 // The resolver's reasons are the system's: only the opening is fixed.
 const std::string lookupUnknownName = "lookup unknown.test: ";
-
-// Neither stream shows Alice's private key, in text or wire form.
-void expectNoPrivateKey(const RunResult& result) {
-    std::string upperHex = alice.privateWire;
-    for (char& c : upperHex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& secret : {alice.privateText.substr(0, 43), alice.privateWire, upperHex}) {
-        EXPECT_EQ(result.out.find(secret), std::string::npos) << result;
-        EXPECT_EQ(result.err.find(secret), std::string::npos) << result;
-    }
-}
-
-// Runs the tool against a scripted daemon on wg0; `received` is everything
-// the tool sent over the connection (all of it unless the script closes).
-struct Exchange {
-    RunResult result;
-    std::string received;
-};
-
-Exchange exchangeWith(const Args& args, FakeDaemon::Script script) {
-    FakeDaemon daemon(daemonSocket, script);
-    Exchange exchange{runTool(args), ""};
-    if (script.ending != FakeDaemon::Ending::Close) {
-        EXPECT_TRUE(daemon.waitForClientClose()) << "the connection did not end";
-    }
-    exchange.received = daemon.received();
-    return exchange;
-}
-
-Exchange acceptedExchange(const Args& args) {
-    return exchangeWith(args, {.chunks = {accepted}, .ending = FakeDaemon::Ending::HalfClose});
-}
 
 // A daemon of one connection that closes it once the request has arrived,
 // unread: the close then resets the connection.
@@ -126,50 +88,6 @@ private:
     FdPair stop_;
     std::thread thread_;
 };
-
-class SetCommand : public NamespaceTest {
-protected:
-    std::string aliceKeyFile() { return dir.write("alice.key", alice.privateText + "\n"); }
-    TempDir dir;
-};
-
-TEST_F(SetCommand, SendsTheNineLineRequestAloneAndPrintsNothing) {
-    const Exchange exchange = acceptedExchange(setArgs({.keyPath = aliceKeyFile()}));
-    expectSilentSuccess(exchange.result);
-    // The whole connection: no interface name, no further keys, nothing after the empty line.
-    EXPECT_EQ(exchange.received, setRequest(bob.publicWire, "192.0.2.1:700", "10.1.2.0/24"));
-}
-
-TEST_F(SetCommand, SendsEndpointNetworkAndGatewayKeyInTheirWireTexts) {
-    struct Case {
-        std::string name;
-        std::string gateway, endpoint, network;
-        std::string gatewayHex, endpointLine, networkLine;
-    };
-    const std::vector<Case> cases = {
-        {"IPv6 literal compressed", bob.publicText, "[fd00:0:0:0:0:0:0:1]:700", "fd00::1/64", bob.publicWire,
-         "[fd00::1]:700", "fd00::/64"},
-        {"IPv6 literal with a zone", bob.publicText, "[fe80::1%en0]:700", "::ffff:10.0.0.0/104", bob.publicWire,
-         "[fe80::1%en0]:700", "10.0.0.0/8"},
-        {"IPv4-mapped literal", bob.publicText, "[::ffff:192.0.2.1]:700", "10.1.2.3/24", bob.publicWire,
-         "192.0.2.1:700", "10.1.2.0/24"},
-        {"empty port", bob.publicText, "192.0.2.1:", "10.1.2.3/24", bob.publicWire, "192.0.2.1:0", "10.1.2.0/24"},
-        {"empty host", bob.publicText, ":700", "10.1.2.3/24", bob.publicWire, ":700", "10.1.2.0/24"},
-        {"empty endpoint", bob.publicText, "", "10.1.2.3/24", bob.publicWire, ":0", "10.1.2.0/24"},
-        {"all-zero gateway key", zeroKeyText, "192.0.2.1:700", "10.1.2.3/24", std::string(64, '0'), "192.0.2.1:700",
-         "10.1.2.0/24"},
-        {"gateway key with a line feed", bob.publicText + "\n", "192.0.2.1:700", "10.1.2.3/24", bob.publicWire,
-         "192.0.2.1:700", "10.1.2.0/24"},
-    };
-    const std::string keyPath = aliceKeyFile();
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        const Exchange exchange = acceptedExchange(
-            setArgs({.keyPath = keyPath, .gateway = row.gateway, .endpoint = row.endpoint, .network = row.network}));
-        expectSilentSuccess(exchange.result);
-        EXPECT_EQ(exchange.received, setRequest(row.gatewayHex, row.endpointLine, row.networkLine));
-    }
-}
 
 TEST_F(SetCommand, ReportsTheEarliestBadValueBeforeContactingTheInterface) {
     setHosts("198.51.100.7 gw.test\n");
@@ -251,13 +169,6 @@ TEST_F(SetCommand, ReportsTheEarliestBadValueBeforeContactingTheInterface) {
     }
 }
 
-TEST_F(SetCommand, ReportsAMissingSocketDirectoryAsNotFound) {
-    ASSERT_EQ(::rmdir("/run/wireguard"), 0);
-    const RunResult result = runTool(setArgs({.keyPath = aliceKeyFile()}));
-    expectFailure(result, "file does not exist");
-    expectNoPrivateKey(result);
-}
-
 TEST_F(SetCommand, ResolvesEndpointNamesAndServicesWhileItRuns) {
     // The premise about the service database: "domain" is 53 for UDP, "ssh" has no UDP entry.
     const servent* domain = ::getservbyname("domain", "udp");
@@ -302,43 +213,6 @@ TEST_F(SetCommand, ResolvesEndpointNamesAndServicesWhileItRuns) {
     }
 }
 
-TEST_F(SetCommand, JudgesTheReplyOnItsFirstReadOfAtMost32Bytes) {
-    using Chunks = std::vector<std::string>;
-    struct Case {
-        std::string name;
-        Chunks chunks;
-        std::string message;  // empty for success
-        FakeDaemon::Ending ending = FakeDaemon::Ending::HalfClose;
-    };
-    const std::string spaces24(24, ' ');
-    const std::vector<Case> cases = {
-        {"errno=0 and an empty line", {"errno=0\n\n"}, ""},
-        {"errno=0 without line feed", {"errno=0"}, ""},
-        {"blanks before errno=0", {"  errno=0\n\n"}, ""},
-        {"junk from byte 33 on", {"errno=0" + spaces24 + " junk\n\n"}, ""},
-        {"junk at byte 32", {"errno=0" + spaces24 + "junk\n\n"}, "read: uapi: errno=0" + spaces24 + "j"},
-        {"another errno", {"errno=1\n\n"}, "read: uapi: errno=1"},
-        {"errno of a missing file", {"errno=2\n\n"}, "read: uapi: errno=2"},
-        {"empty reply", {"\n\n"}, "read: uapi: "},
-        {"reply in two pieces", {"errno=", "0\n\n"}, "read: uapi: errno="},
-        {"close after reading the request", {}, "EOF", FakeDaemon::Ending::Close},
-    };
-    const Args args = setArgs({.keyPath = aliceKeyFile()});
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        // A long pause keeps the pieces apart: the tool reads the first one alone.
-        const Exchange exchange = exchangeWith(
-            args, {.chunks = row.chunks, .pause = std::chrono::milliseconds(300), .ending = row.ending});
-        if (row.message.empty()) {
-            expectSilentSuccess(exchange.result);
-        } else {
-            expectFailure(exchange.result, row.message);
-            expectNoPrivateKey(exchange.result);
-        }
-        EXPECT_EQ(exchange.received, setRequest(bob.publicWire, "192.0.2.1:700", "10.1.2.0/24"));
-    }
-}
-
 TEST_F(SetCommand, ReportsSocketFailuresUnchangedAndNeverEndsByBrokenPipeSignal) {
     const Args args = setArgs({.keyPath = aliceKeyFile()});
     createDeadSocket(daemonSocket);
@@ -358,25 +232,6 @@ TEST_F(SetCommand, ReportsSocketFailuresUnchangedAndNeverEndsByBrokenPipeSignal)
     const RunResult reset = runTool(args);
     expectFailure(reset, "read unix " + toolSocket + ": connection reset by peer");
     expectNoPrivateKey(reset);
-}
-
-TEST_F(SetCommand, ReadsTheKeyFileNoFurtherThanByte65) {
-    // A pipe as key file keeps what the tool leaves unread.
-    const std::string fifo = dir.path() + "/key.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    Fd pipe(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    ASSERT_TRUE(pipe);
-    const std::string keyLine = alice.privateText + "\n" + std::string(20, ' ');  // 65 bytes
-    const std::string rest = "left unread";
-    const std::string content = keyLine + rest;
-    ASSERT_EQ(::write(pipe.get(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
-
-    const Exchange exchange = acceptedExchange(setArgs({.keyPath = fifo}));
-    expectSilentSuccess(exchange.result);
-    EXPECT_EQ(exchange.received, setRequest(bob.publicWire, "192.0.2.1:700", "10.1.2.0/24"));
-    char buffer[256];
-    const ssize_t got = ::read(pipe.get(), buffer, sizeof buffer);
-    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), rest);
 }
 
 class SetOnWireguardGo : public RealDaemonTest {};

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 # SPDX-License-Identifier: MIT
-# The helpers that the scripts of this directory share. A script sources it
-# after moving to the top of the tree:
+# The helpers that the scripts of this directory share, each with one meaning
+# wherever it is used. A script sources it after moving to the top of the
+# tree:
 #
 #   cd "$(dirname "$0")/.."
 #   . scripts/lib.sh
@@ -12,22 +13,45 @@
 
 lib_script=${0##*/}
 
+# A line of progress on the standard output.
 say() { printf '== %s: %s\n' "$lib_script" "$*"; }
 
+# Ends the script with status 1 and the reason on the standard error.
 fail() {
   printf '%s: %s\n' "$lib_script" "$*" >&2
   exit 1
 }
 
 # Ends the script without its work where this machine cannot do it, with the
-# reason; under CI=true that is a failure.
+# reason, and status 77: CTest's code of a skipped test (SKIP_RETURN_CODE).
+# Under CI=true, where everything of this platform must run, it fails instead.
 skip() {
   if [ "${CI:-}" = true ]; then
     fail "cannot run here: $*"
   fi
   printf '%s: skipped: %s\n' "$lib_script" "$*" >&2
-  exit 0
+  exit 77
 }
+
+# Skips (as skip) unless every named program is installed.
+need() {  # program...
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/provision-debian installs it)"
+  done
+}
+
+# Skips (as skip) unless the top of the tree is the top of a git work tree:
+# the script takes its files from git, not from a release archive.
+need_git_tree() {  # what takes its files from git
+  if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1 || [ "$(git rev-parse --show-toplevel)" != "$(pwd -P)" ]; then
+    skip "$1 takes its files from git, and this is no git work tree"
+  fi
+}
+
+# The CPUs this process may use: nproc honours an affinity mask such as
+# taskset's; macOS has no nproc.
+cpus() { nproc 2>/dev/null || getconf _NPROCESSORS_ONLN; }
 
 # Runs a command with its output in a log, and shows the log's end when the
 # command fails.

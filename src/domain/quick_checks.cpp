@@ -125,7 +125,8 @@ std::size_t plainIPv6Length(PaddedText text) {
     const std::uint64_t single = colons & ~(gaps | gaps << 1);
     const bool singlesBetweenDigits = (single & ~(digits << 1 & digits >> 1)) == 0;
     // No group of five digits or more.
-    const bool shortGroups = (digits & digits >> 1 & digits >> 2 & digits >> 3 & digits >> 4) == 0;
+    const std::uint64_t pairs = digits & digits >> 1;
+    const bool shortGroups = (pairs & pairs >> 2 & digits >> 4) == 0;
     // Eight groups, or at most seven beside "::": past the first seven
     // groups, one more or none is left.
     std::uint64_t rest = digits & ~(digits << 1);  // where the groups start

@@ -20,9 +20,9 @@
 // - matchWireKeyLine, on the input as pending lines, only where the input
 //   starts with a line that has exactly one "=" there and a value that
 //   decodeKeyWire accepts;
-// - the classes of 16-byte blocks and the 32-byte line scans, by the build's
-//   kernel and by the portable word kernel, against byte loops, at every
-//   offset of the input.
+// - the classes of 16-byte blocks, their order against the next 16 bytes as
+//   bounds, and the 32-byte line scans, by the build's kernel and by the
+//   portable word kernel, against byte loops, at every offset of the input.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -166,6 +166,19 @@ void checkScan(std::string_view text) {
               "the hexadecimal digits are found", shown);
         check(divuroz::equalTo(block, ':') == colons && divuroz::scan::word::equalTo(words, ':') == colons,
               "every colon is found", shown);
+        // The block against the next one as its bounds.
+        std::uint32_t over = 0, under = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(window[i]), l = static_cast<unsigned char>(window[n + i]);
+            if (b > l) over |= std::uint32_t{1} << i;
+            if (b < l) under |= std::uint32_t{1} << i;
+        }
+        const divuroz::Block bounds = divuroz::loadBlock(window + n);
+        const auto wordBounds = divuroz::scan::word::loadBlock(window + n);
+        check(divuroz::above(block, bounds) == over && divuroz::scan::word::above(words, wordBounds) == over,
+              "the bytes above their bounds are found", shown);
+        check(divuroz::below(block, bounds) == under && divuroz::scan::word::below(words, wordBounds) == under,
+              "the bytes below their bounds are found", shown);
         if (offset >= 64) break;  // enough offsets for long inputs
     }
 }

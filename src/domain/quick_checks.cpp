@@ -11,35 +11,90 @@ namespace divuroz {
 // Bits at and past the end of the text are cleared first, so that the bytes
 // there are never judged.
 
+namespace {
+
+// The forms of a plain IPv4 address, one for each count of digits of its
+// four numbers (one to three): 81 forms, each known by the bits of its dots
+// and of the byte that ends it. Beside its key, each form holds the bounds
+// that its digits must keep as blocks of bytes, which the kernels compare
+// with the text's block at once.
+struct alignas(blockSize) IPv4Form {
+    std::uint32_t key = 0;  // 0: no form
+    std::uint32_t length = 0;
+    // The second and third digits of its three-digit numbers.
+    std::uint32_t second = 0, third = 0;
+    // Each byte at least this: "1" where a number of two or three digits
+    // starts, none of which may start with "0"; 0 elsewhere.
+    char least[blockSize] = {};
+    // "255" over each three-digit number, which must be no more in the order
+    // of texts; 0xff elsewhere.
+    char most[blockSize] = {};
+};
+
+// The forms by a hash of their keys: the top byte of the product of the key
+// and ipv4FormHash picks a slot, which names the form (0 for none). The
+// multiplier gives each of the 81 keys a slot of its own.
+inline constexpr std::uint32_t ipv4FormHash = 0x86e5b70d;
+
+struct IPv4Forms {
+    std::uint8_t slots[256] = {};
+    IPv4Form forms[82] = {};
+    bool collide = false;
+};
+
+consteval IPv4Forms makeIPv4Forms() {
+    IPv4Forms table;
+    int count = 0;
+    for (int shape = 0; shape < 81; ++shape) {
+        IPv4Form form;
+        for (char& byte : form.most) byte = static_cast<char>(0xff);
+        std::size_t at = 0;
+        for (int number = 0, rest = shape; number < 4; ++number, rest /= 3) {
+            const int digits = rest % 3 + 1;
+            if (digits > 1) form.least[at] = '1';
+            if (digits == 3) {
+                form.most[at] = '2';
+                form.most[at + 1] = form.most[at + 2] = '5';
+                form.second |= std::uint32_t{1} << (at + 1);
+                form.third |= std::uint32_t{1} << (at + 2);
+            }
+            at += static_cast<std::size_t>(digits);
+            form.key |= std::uint32_t{1} << at;  // its dot, or its end
+            ++at;
+        }
+        form.length = static_cast<std::uint32_t>(at - 1);
+        IPv4Form& slot = table.forms[++count];
+        slot = form;
+        std::uint8_t& index = table.slots[form.key * ipv4FormHash >> 24];
+        if (index != 0) table.collide = true;
+        index = static_cast<std::uint8_t>(count);
+    }
+    return table;
+}
+
+constexpr IPv4Forms ipv4Forms = makeIPv4Forms();
+static_assert(!ipv4Forms.collide, "each form of an IPv4 address has a slot of its own");
+
+}  // namespace
+
 std::size_t plainIPv4Length(PaddedText text) {
     const Block block = loadBlock(text.reach(blockSize));
     const auto inText = static_cast<std::uint32_t>(bitsBelow(text.size()));
-    const std::uint32_t digitBits = between(block, '0', '9') & inText;
-    const std::uint32_t dotBits = equalTo(block, '.') & inText;
-    // The address's bytes: those before the first that is neither. When all
-    // 16 are, the text is too long for one.
-    const auto length = static_cast<unsigned>(std::countr_zero(~(digitBits | dotBits)));
-    const std::uint32_t address = (std::uint32_t{1} << length) - 1;
-    const std::uint32_t digits = digitBits & address, dots = dotBits & address;
-
-    // Three dots, each between two digits.
-    const std::uint32_t pastOne = dots & (dots - 1), pastTwo = pastOne & (pastOne - 1);
-    const bool threeDots = pastTwo != 0 && (pastTwo & (pastTwo - 1)) == 0;
-    const bool dotsBetweenDigits = (dots & ~(digits << 1 & digits >> 1)) == 0;
-    // No number of four digits or more.
-    const bool shortNumbers = (digits & digits >> 1 & digits >> 2 & digits >> 3) == 0;
-    // Where the numbers start; a "0" there must stand alone.
-    const std::uint32_t starts = dots << 1 | 1;
-    const bool noLeadingZero = (equalTo(block, '0') & starts & digits >> 1) == 0;
-    // A three-digit number is above 255 when its digits, read from the
-    // left, are above "2", or "2" then above "5", or "25" then above "5".
-    const std::uint32_t aboveFive = between(block, '6', '9');
-    const std::uint32_t above255 = between(block, '3', '9') |
-                                   (equalTo(block, '2') &
-                                    (aboveFive >> 1 | (equalTo(block, '5') >> 1 & aboveFive >> 2)));
-    const bool upTo255 = (starts & digits >> 1 & digits >> 2 & above255) == 0;
-
-    return (threeDots & dotsBetweenDigits & shortNumbers & noLeadingZero & upTo255) ? length : 0;
+    const std::uint32_t dots = equalTo(block, '.');
+    // Where the address may end: the bytes that are neither digit nor dot,
+    // and those past the text. Its key is its dots up to the first of them,
+    // and that one; when all 16 bytes are digits and dots, no form has the
+    // key, whose end is past the block.
+    const std::uint32_t ends = ~((between(block, '0', '9') | dots) & inText);
+    const std::uint32_t key = (dots | ends) & (ends ^ (ends - 1));
+    const IPv4Form& form = ipv4Forms.forms[ipv4Forms.slots[key * ipv4FormHash >> 24]];
+    if (form.key != key || below(block, loadBlock(form.least)) != 0) return 0;
+    // A three-digit number is above "255" where one of its digits is above
+    // the bound's and none before it in the number is below the bound's.
+    const Block most = loadBlock(form.most);
+    const std::uint32_t over = above(block, most), under = below(block, most);
+    const std::uint32_t decided = (under << 1 & (form.second | form.third)) | (under << 2 & form.third);
+    return (over & ~decided) == 0 ? form.length : 0;
 }
 
 std::size_t plainIPv6Length(PaddedText text) {
@@ -70,7 +125,8 @@ std::size_t plainIPv6Length(PaddedText text) {
     const std::uint64_t single = colons & ~(gaps | gaps << 1);
     const bool singlesBetweenDigits = (single & ~(digits << 1 & digits >> 1)) == 0;
     // No group of five digits or more.
-    const bool shortGroups = (digits & digits >> 1 & digits >> 2 & digits >> 3 & digits >> 4) == 0;
+    const std::uint64_t pairs = digits & digits >> 1;
+    const bool shortGroups = (pairs & pairs >> 2 & digits >> 4) == 0;
     // Eight groups, or at most seven beside "::": past the first seven
     // groups, one more or none is left.
     std::uint64_t rest = digits & ~(digits << 1);  // where the groups start

@@ -26,10 +26,10 @@ namespace {
 // memory: the checks read whole blocks past its end, and must not judge what
 // they read there. The fillers continue the usual forms.
 template <class Check>
-bool judge(Check check, std::string_view text) {
-    std::optional<bool> answer;
+auto judge(Check check, std::string_view text) {
+    std::optional<decltype(check(doubles::PaddedBuffer(text).text()))> answer;
     for (char filler : {'\0', '0', '5', '.', ':', 'f', '/', ']'}) {
-        const bool got = check(doubles::PaddedBuffer(text, filler).text());
+        const auto got = check(doubles::PaddedBuffer(text, filler).text());
         if (answer && *answer != got) ADD_FAILURE() << "the answer on \"" << text << "\" depends on the bytes after it";
         answer = got;
     }
@@ -90,6 +90,77 @@ TEST(QuickChecks, PlainIPv4) {
                 });
 }
 
+namespace {
+
+// The plain IPv4 address that starts the text, by its rule read plainly: its
+// length, or 0.
+std::size_t referenceIPv4Length(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+    std::string_view rest = text.substr(0, end);
+    for (int number = 0; number < 4; ++number) {
+        std::size_t digits = rest.find('.');
+        if (number < 3 ? digits == std::string_view::npos : digits != std::string_view::npos) return 0;
+        if (number == 3) digits = rest.size();
+        if (digits == 0 || digits > 3) return 0;
+        if (digits > 1 && rest[0] == '0') return 0;
+        if (digits == 3 && rest.substr(0, 3) > "255") return 0;
+        rest.remove_prefix(number < 3 ? digits + 1 : digits);
+    }
+    return end;
+}
+
+}  // namespace
+
+TEST(QuickChecks, PlainIPv4OfEveryFormWithEveryByteChanged) {
+    // Each count of digits of each of the four numbers, with numbers at the
+    // bounds; then each of their bytes changed to bytes next to the digits,
+    // the dot, and the ends of the byte values. The text goes on after the
+    // address with a byte that ends it or with more digits, to the end of the
+    // block and past it.
+    const std::string_view numbers[3][5] = {
+        {"0", "1", "9", "5", "2"}, {"10", "99", "25", "20", "55"}, {"100", "255", "249", "250", "199"}};
+    const char changes[] = {'0', '1', '2', '3', '5', '6', '9', '/', ':', '.', 'a', '\0', '\xff', '\xb0'};
+    const std::string_view afters[] = {"", ":51820", "/32", "5", "0.1", "."};
+    for (int shape = 0; shape < 81; ++shape) {
+        for (int pick = 0; pick < 5; ++pick) {
+            std::string address;
+            for (int number = 0, rest = shape; number < 4; ++number, rest /= 3) {
+                if (number != 0) address += '.';
+                address += numbers[rest % 3][(pick + number) % 5];
+            }
+            ASSERT_EQ(referenceIPv4Length(address), address.size()) << address;
+            for (std::size_t at = 0; at <= address.size(); ++at) {
+                for (char change : changes) {
+                    std::string text = address;
+                    if (at < text.size()) text[at] = change;
+                    if (at == text.size() && change != '0') continue;
+                    for (std::string_view after : afters) {
+                        const std::string whole = text + std::string(after);
+                        const std::size_t expected = referenceIPv4Length(whole);
+                        EXPECT_EQ(judge(plainIPv4Length, whole), expected) << whole;
+                        EXPECT_EQ(judge(isPlainIPv4, whole), expected != 0 && expected == whole.size()) << whole;
+                    }
+                }
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(QuickChecks, PlainIPv4OfEveryThreeDigitNumberAtEachPlace) {
+    for (int place = 0; place < 4; ++place) {
+        for (int value = 0; value < 1000; ++value) {
+            std::string text;
+            for (int number = 0; number < 4; ++number) {
+                if (number != 0) text += '.';
+                text += number == place ? std::to_string(1000 + value).substr(1) : "255";
+            }
+            EXPECT_EQ(judge(isPlainIPv4, text), value >= 100 && value <= 255) << text;
+        }
+    }
+}
+
 TEST(QuickChecks, PlainIPv6) {
     expectPlain(isPlainIPv6, [](std::string_view text) { return parseIPv6Literal(text).has_value(); },
                 {
@@ -111,6 +182,14 @@ TEST(QuickChecks, PlainIPv6) {
         // Invalid.
                     {"fe80::1%eth0", false},
                     {"2001:db8::10000", false},
+                    {"12345::", false},
+                    {"::12345", false},
+                    {"1:2:3:4:5:6:7:12345", false},
+                    {"1234:5678:9abc:def0:1234:5678:9abc:def0", true},
+                    {"1:2:3:4:5:6:7:8", true},
+                    {"1::", true},
+                    {"::1:2:3:4:5:6:7", true},
+                    {"0:0:0:0:0:0:0:0:0", false},
                     {"1::2::3", false},
                     {"1:2:3:4:5:6:7:8:9", false},
                     {"1:2:3:4:5:6:7:8::", false},

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
-// The byte scans: the classes of the bytes of 16-byte blocks, and the
-// 32-byte scans of reply lines, by the kernel that the build uses and by the
+// The byte scans: the classes of the bytes of 16-byte blocks, their order
+// against a block of bounds, and the 32-byte scans of reply lines, by the kernel that the build uses and by the
 // portable word kernel, its model, both against a byte loop.
 #include <gtest/gtest.h>
 
@@ -71,6 +71,29 @@ TEST(ByteClasses, MatchEveryByteInBothForms) {
     for (int round = 0; round < 5000; ++round) {
         for (char& b : bytes) b = edges[random() % sizeof edges];
         check(bytes);
+    }
+}
+
+TEST(ByteOrder, AboveAndBelowEveryPairOfBytesInBothForms) {
+    // Every pair of byte values, a block's and a bound's, at every place.
+    char bytes[blockSize], bound[blockSize];
+    for (int value = 0; value < 256; ++value) {
+        for (int limit = 0; limit < 256; ++limit) {
+            std::uint32_t over = 0, under = 0;
+            for (std::size_t i = 0; i < blockSize; ++i) {
+                const auto b = static_cast<unsigned char>(value + 17 * i),
+                           l = static_cast<unsigned char>(limit + 31 * i);
+                bytes[i] = static_cast<char>(b);
+                bound[i] = static_cast<char>(l);
+                if (b > l) over |= std::uint32_t{1} << i;
+                if (b < l) under |= std::uint32_t{1} << i;
+            }
+            EXPECT_EQ(above(loadBlock(bytes), loadBlock(bound)), over);
+            EXPECT_EQ(below(loadBlock(bytes), loadBlock(bound)), under);
+            EXPECT_EQ(scan::word::above(scan::word::loadBlock(bytes), scan::word::loadBlock(bound)), over);
+            EXPECT_EQ(scan::word::below(scan::word::loadBlock(bytes), scan::word::loadBlock(bound)), under);
+            if (HasFailure()) return;
+        }
     }
 }
 

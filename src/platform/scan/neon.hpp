@@ -46,4 +46,8 @@ inline std::uint32_t hexDigits(Block b) {
     return bitsOf(vorrq_u8(inRange(b.bytes, '0', '9'), inRange(lower, 'a', 'f')));
 }
 
+inline std::uint32_t above(Block b, Block bound) { return bitsOf(vcgtq_u8(b.bytes, bound.bytes)); }
+
+inline std::uint32_t below(Block b, Block bound) { return bitsOf(vcltq_u8(b.bytes, bound.bytes)); }
+
 }  // namespace divuroz::scan::neon

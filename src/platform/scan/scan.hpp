@@ -12,6 +12,9 @@
 //   equalToEither(b, c, d)    the bytes equal to c or to d
 //   between(b, lo, hi)        the bytes in [lo, hi], both below 0x80
 //   hexDigits(b)              the bytes 0-9, a-f and A-F
+//   above(b, bound)           the bytes above the byte of the block `bound`
+//                             at the same place, both read as unsigned
+//   below(b, bound)           the bytes below it
 #pragma once
 
 #include <bit>
@@ -40,6 +43,8 @@ namespace kernel = DIVUROZ_SCAN_KERNEL;
 }  // namespace scan
 
 using scan::kernel::Block;
+using scan::kernel::above;
+using scan::kernel::below;
 using scan::kernel::between;
 using scan::kernel::equalTo;
 using scan::kernel::equalToEither;

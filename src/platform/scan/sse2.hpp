@@ -38,4 +38,12 @@ inline std::uint32_t hexDigits(Block b) {
     return bitsOf(_mm_or_si128(inRange(b.bytes, '0', '9'), inRange(lower, 'a', 'f')));
 }
 
+// The bytes of b above the byte of `bound` at the same place, both read as
+// unsigned: subtracting the bound with saturation leaves zero elsewhere.
+inline std::uint32_t above(Block b, Block bound) {
+    return bitsOf(_mm_cmpeq_epi8(_mm_subs_epu8(b.bytes, bound.bytes), _mm_setzero_si128())) ^ 0xffff;
+}
+
+inline std::uint32_t below(Block b, Block bound) { return above(bound, b); }
+
 }  // namespace divuroz::scan::sse2

@@ -59,4 +59,20 @@ inline std::uint32_t hexDigits(Block b) {
     return highBits(hex(b.low)) | highBits(hex(b.high)) << 8;
 }
 
+// The high bit of each byte of x set exactly when it is at least the byte of
+// y at the same place, both read as unsigned. The low seven bits are
+// compared by a subtraction that cannot borrow from the next byte (each
+// byte of x | high1 is above each of y & low7); the high bits decide where
+// they differ.
+inline std::uint64_t atLeast(std::uint64_t x, std::uint64_t y) {
+    const std::uint64_t lowAtLeast = (x | high1) - (y & low7);
+    return ((x & ~y) | (~(x ^ y) & lowAtLeast)) & high1;
+}
+
+inline std::uint32_t above(Block b, Block bound) {
+    return highBits(~atLeast(bound.low, b.low) & high1) | highBits(~atLeast(bound.high, b.high) & high1) << 8;
+}
+
+inline std::uint32_t below(Block b, Block bound) { return above(bound, b); }
+
 }  // namespace divuroz::scan::word

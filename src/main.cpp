@@ -11,7 +11,6 @@
 #include "error.hpp"
 #include "platform/io.hpp"
 #include "platform/process.hpp"
-#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 namespace {
@@ -76,10 +75,6 @@ void writeErrorLine(std::string_view prefix, std::string_view message) {
         }
     }
     line += '\n';
-    // A command may have failed with its key still in vector registers (set
-    // after reading it, say), and the write may block for as long as the
-    // reader of standard error takes.
-    clearVectorRegisters();
     (void)standardError.write(line.data(), line.size());
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/io.hpp"
-#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 
@@ -14,10 +13,6 @@ Result<> writeKeyLine(const Key25519& key) {
     const KeyText text = encodeKeyText(key);
     std::copy_n(text.data(), keyTextSize, line.data());
     line[keyTextSize] = '\n';
-    // Making the key and its text (and, for pubkey, the private key it came
-    // from) went through vector registers; the write may block for as long
-    // as the reader of standard output takes.
-    clearVectorRegisters();
     return standardOutput.write(line.data(), line.size());
 }
 

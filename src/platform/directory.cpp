@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/vector_registers.hpp"
+
 namespace divuroz {
 
 namespace {
@@ -19,6 +21,7 @@ struct DirCloser {
 }  // namespace
 
 Result<std::vector<DirectoryEntry>> listDirectory(const char* path) {
+    clearVectorRegisters();  // a directory of a network or user-space file system may wait
     std::unique_ptr<DIR, DirCloser> dir(::opendir(path));  // close-on-exec on Linux and macOS
     if (!dir) {
         const int code = errno;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/vector_registers.hpp"
+
 namespace divuroz {
 
 namespace {
@@ -50,6 +52,7 @@ Result<std::vector<IpAddress>> lookupHostAddresses(std::string_view host) {
 
     const std::string name(host);
     AddrInfoList list;
+    clearVectorRegisters();  // the resolver may wait for a name server
     int status = ::getaddrinfo(name.c_str(), nullptr, &hints, &list.head);
     if (status != 0) return fail(lookupFailure(host, resolverReason(status)));
 
@@ -85,6 +88,7 @@ Result<std::uint16_t> lookupUdpPort(std::string_view service) {
     if (service.empty() || holdsNul(service)) return unknown();
 
     const std::string name(service);
+    clearVectorRegisters();  // the service database may be a network service's
     const servent* entry = ::getservbyname(name.c_str(), "udp");
     if (entry == nullptr) return unknown();
     // s_port holds the 16-bit port in network byte order.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/io.hpp"
+#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 
@@ -67,6 +68,7 @@ Result<Connection> connectUnix(std::string_view path) {
 #endif
 
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    clearVectorRegisters();  // connect waits while the listener's backlog is full
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return dialFailure(errno);
     return Connection(std::move(fd), path);
 }

@@ -29,9 +29,8 @@ Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath, s
     // it is gone once written, before the daemon answers.
     SecretBuffer request = buildSetRequest(std::move(*privateKey), *gatewayKey, *endpoint, *allowedNetwork);
 
-    auto socketPath = findSocket(interfaceName);
-    return applyNotFoundRule(socketPath ? configureInterface(*socketPath, std::move(request))
-                                        : fail(std::move(socketPath.error())));
+    return exchangeWithInterface(
+        interfaceName, [&](std::string_view socketPath) { return configureInterface(socketPath, std::move(request)); });
 }
 
 }  // namespace divuroz

@@ -8,12 +8,14 @@
 
 namespace divuroz {
 
-Result<> writeKeyLine(const Key25519& key) {
-    Secret<keyTextSize + 1> line;
+KeyLine keyLineOf(const Key25519& key) {
+    KeyLine line;
     const KeyText text = encodeKeyText(key);
     std::copy_n(text.data(), keyTextSize, line.data());
     line[keyTextSize] = '\n';
-    return standardOutput.write(line.data(), line.size());
+    return line;
 }
+
+Result<> writeKeyLine(const KeyLine& line) { return standardOutput.write(line.data(), line.size()); }
 
 }  // namespace divuroz

@@ -162,6 +162,26 @@ start_wireguard() {
   wait_socket "$SOCKETS/$1.sock" "$LAST_PID" "$TMP/wireguard-go-$1.log"
 }
 
+# capture_request FILE COMMAND...: FILE gets the request that COMMAND sends
+# to a capturing fake daemon (the helper capture) at $SOCKETS/capture.sock;
+# the benchmark cannot run if COMMAND or the capture fails. COMMAND's output
+# is left in $TMP/capture-client.out.
+capture_request() {
+  local out=$1 pid status=0
+  shift
+  "$HELPERS/capture" "$SOCKETS/capture.sock" "$out" 2>"$TMP/capture.log" &
+  pid=$!
+  PIDS+=("$pid")
+  wait_socket "$SOCKETS/capture.sock" "$pid" "$TMP/capture.log"
+  "$@" >"$TMP/capture-client.out" 2>&1 || status=$?
+  wait "$pid" || { echo "the capture failed: $(cat "$TMP/capture.log")" >&2; exit 1; }
+  forget_pid "$pid"
+  if [ "$status" -ne 0 ]; then
+    echo "$* failed on the capture (status $status): $(cat "$TMP/capture-client.out")" >&2
+    exit 1
+  fi
+}
+
 # ---- instructions
 
 # counted COMMAND [ARG...]: runs COMMAND under callgrind (VALGRIND, which

@@ -3,14 +3,14 @@
 # SPDX-License-Identifier: MIT
 # Runs every benchmark of this directory with what is installed (it installs
 # nothing: on Debian, scripts/provision-debian installs what they need):
-# configures and builds the tool and the helpers, runs keys.sh, show.sh and
-# set.sh, and ends with their verdicts: one PASS or MISS line per goal and an
+# configures and builds the tool and the helpers, runs keys.sh, show.sh,
+# set.sh and lookup.sh, and ends with their verdicts: one PASS or MISS line per goal and an
 # INFO line for each figure without a verdict. A missed goal does not fail
 # the run; a benchmark that cannot run does, after the others have run (an
 # ERROR line names it).
 #
-# On Linux (as root, for the namespaces) it runs all three; elsewhere (a Mac)
-# keys.sh alone, since show.sh and set.sh need Linux network namespaces.
+# On Linux (as root, for the namespaces) it runs all four; elsewhere (a Mac)
+# keys.sh alone, since the others need Linux network namespaces.
 #
 # usage: bench/run.sh [BUILD_DIR]    (default: build)
 # environment: as keys.sh, show.sh and set.sh; BENCH_BASELINE=DIR also
@@ -22,7 +22,7 @@ build=${1:-build}
 system=$(uname -s)
 
 if [ "$system" = Linux ]; then
-  scripts="keys show set"
+  scripts="keys show set lookup"
   tools="cmake make c++ hyperfine wireguard-go ip unshare taskset valgrind base64 od"
 else
   scripts="keys"
@@ -58,7 +58,7 @@ for script in $scripts; do
   fi
 done
 if [ "$system" != Linux ]; then
-  echo "INFO show.sh and set.sh not run: they need Linux network namespaces" | tee -a "$log"
+  echo "INFO show.sh, set.sh and lookup.sh not run: they need Linux network namespaces" | tee -a "$log"
 fi
 echo "== summary"
 grep -E '^(PASS|MISS|INFO|ERROR) ' "$log" || true

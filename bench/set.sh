@@ -66,25 +66,6 @@ set_args() {
     persistent-keepalive 25)
 }
 
-# capture_request FILE COMMAND...: FILE gets the request that COMMAND sends
-# to a capturing fake daemon at $SOCKETS/capture.sock; the benchmark cannot
-# run if COMMAND or the capture fails.
-capture_request() {
-  local out=$1 pid status=0
-  shift
-  "$HELPERS/capture" "$SOCKETS/capture.sock" "$out" 2>"$TMP/capture.log" &
-  pid=$!
-  PIDS+=("$pid")
-  wait_socket "$SOCKETS/capture.sock" "$pid" "$TMP/capture.log"
-  "$@" >"$TMP/capture-client.out" 2>&1 || status=$?
-  wait "$pid" || { echo "the capture failed: $(cat "$TMP/capture.log")" >&2; exit 1; }
-  forget_pid "$pid"
-  if [ "$status" -ne 0 ]; then
-    echo "$* failed on the capture (status $status): $(cat "$TMP/capture-client.out")" >&2
-    exit 1
-  fi
-}
-
 echo "== set: $CORES cores, $PINNING, $ROUNDS rounds of $runs runs, $DIVUROZ"
 echo "-- the two requests, captured"
 set_args capture

@@ -11,27 +11,30 @@
 #include "message_text.hpp"
 #include "platform/io.hpp"
 #include "platform/process.hpp"
-#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 namespace {
 
 // Matches the whole argument list against the four command forms. Tokens are
 // compared exactly at their own positions; values are never looked at here.
-Result<> run(std::span<char* const> args) {
+// Every command handles a secret, so a matched command runs only in a
+// process that `hardened` says is kept from core dumps and debuggers;
+// otherwise its failure is the outcome.
+Result<> run(std::span<char* const> args, const Result<>& hardened) {
     auto at = [&](std::size_t position) { return std::string_view(args[position - 1]); };
+    auto guarded = [&](auto body) { return hardened ? body() : hardened; };
     switch (args.size()) {
         case 1:
-            if (at(1) == "genkey") return genkey();
-            if (at(1) == "pubkey") return pubkey();
+            if (at(1) == "genkey") return guarded(genkey);
+            if (at(1) == "pubkey") return guarded(pubkey);
             break;
         case 2:
-            if (at(1) == "show") return show(at(2));
+            if (at(1) == "show") return guarded([&] { return show(at(2)); });
             break;
         case 12:
             if (at(1) == "set" && at(3) == "private-key" && at(5) == "peer" && at(7) == "endpoint" &&
                 at(9) == "allowed-ips" && at(11) == "persistent-keepalive" && at(12) == "25") {
-                return setPeer(at(2), at(4), at(6), at(8), at(10));
+                return guarded([&] { return setPeer(at(2), at(4), at(6), at(8), at(10)); });
             }
             break;
         default: break;
@@ -49,10 +52,6 @@ void writeErrorLine(std::string_view prefix, std::string_view message) {
     line += prefix;
     appendWithoutControls(line, message);
     line += '\n';
-    // A command may have failed with its key still in vector registers (set
-    // after reading it, say), and the write may block for as long as the
-    // reader of standard error takes.
-    clearVectorRegisters();
     (void)standardError.write(line.data(), line.size());
 }
 
@@ -61,7 +60,7 @@ void writeErrorLine(std::string_view prefix, std::string_view message) {
 
 int main(int argc, char** argv) {
     using namespace divuroz;
-    forbidCoreDumpsAndTracing();
+    const Result<> hardened = forbidCoreDumpsAndTracing();
     prepareStandardStreams();
 
     // An empty argument vector has no program name to skip; it is treated as
@@ -69,7 +68,7 @@ int main(int argc, char** argv) {
     std::span<char* const> args;
     if (argc > 0) args = std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1));
 
-    auto result = run(args);
+    auto result = run(args, hardened);
     if (result) return 0;
     writeErrorLine("Divuroz ErirEdadu: ", result.error().message);
     return 1;

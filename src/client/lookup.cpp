@@ -2,9 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "client/lookup.hpp"
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include "message_text.hpp"
 #include "platform/directory.hpp"
@@ -20,23 +18,20 @@ std::string_view socketInterfaceName(std::string_view socketPath) {
 
 Result<std::string> findSocket(std::string_view interfaceName) {
     const std::string directory(socketDirectory);
-    auto entries = listDirectory(directory.c_str());
-    if (!entries) {
-        if (entries.error().code == ENOENT) return fail(notFoundFailure());
-        return fail(entries.error());
-    }
+    // Every entry that can match begins with the interface name: the listing
+    // passes over the rest, so the lookup grows with the directory linearly.
+    auto entries = listDirectory(directory.c_str(), interfaceName);
+    if (!entries) return fail(std::move(entries.error()));
 
-    std::vector<std::string*> sockets;
-    for (auto& entry : *entries) {
-        if (entry.isSocket) sockets.push_back(&entry.name);
+    // The smallest matching name: std::string compares as unsigned bytes, a
+    // prefix first.
+    const std::string* first = nullptr;
+    for (const auto& entry : *entries) {
+        if (!entry.isSocket || socketInterfaceName(entry.name) != interfaceName) continue;
+        if (first == nullptr || entry.name < *first) first = &entry.name;
     }
-    // std::string compares as unsigned bytes, a prefix sorting first.
-    std::sort(sockets.begin(), sockets.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-
-    for (const std::string* name : sockets) {
-        if (socketInterfaceName(*name) == interfaceName) return concat(directory, "/", *name);
-    }
-    return fail(notFoundFailure());
+    if (first == nullptr) return fail(notFoundFailure());
+    return concat(directory, "/", *first);
 }
 
 Error notFoundFailure() { return Error::plain("file does not exist"); }

@@ -6,6 +6,12 @@
 
 namespace divuroz {
 
-Result<> genkey() { return writeKeyLine(randomPrivateKey()); }
+Result<> genkey() {
+    // The key is wiped at the end of this statement, once its line is made:
+    // before the write, which may block for as long as the reader of
+    // standard output takes.
+    const KeyLine line = keyLineOf(randomPrivateKey());
+    return writeKeyLine(line);
+}
 
 }  // namespace divuroz

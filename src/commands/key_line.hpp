@@ -5,11 +5,15 @@
 
 #include "domain/keys.hpp"
 #include "error.hpp"
+#include "platform/secret.hpp"
 
 namespace divuroz {
 
-// Writes the key's text form and a line feed to standard output, 45 bytes in
-// one write request.
-Result<> writeKeyLine(const Key25519& key);
+// The key's text form and a line feed, 45 bytes.
+using KeyLine = Secret<keyTextSize + 1>;
+KeyLine keyLineOf(const Key25519& key);
+
+// Writes the line to standard output in one write request.
+Result<> writeKeyLine(const KeyLine& line);
 
 }  // namespace divuroz

@@ -15,7 +15,7 @@ Result<> pubkey() {
         publicKey = derivePublicKey(*privateKey);
     }  // The private key is wiped here, before the write, which may block for
        // as long as the reader of standard output takes.
-    return writeKeyLine(publicKey);
+    return writeKeyLine(keyLineOf(publicKey));
 }
 
 }  // namespace divuroz

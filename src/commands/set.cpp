@@ -7,7 +7,6 @@
 #include "domain/address.hpp"
 #include "domain/keys.hpp"
 #include "platform/files.hpp"
-#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 
@@ -29,14 +28,9 @@ Result<> setPeer(std::string_view interfaceName, std::string_view keyFilePath, s
     // The request takes the private key over, and the exchange the request:
     // it is gone once written, before the daemon answers.
     SecretBuffer request = buildSetRequest(std::move(*privateKey), *gatewayKey, *endpoint, *allowedNetwork);
-    // Moving and encoding the key went through vector registers, and none of
-    // the calls from here on (the lookup, connect, send, the wait for the
-    // answer, the error line) need load them again.
-    clearVectorRegisters();
 
-    auto socketPath = findSocket(interfaceName);
-    return applyNotFoundRule(socketPath ? configureInterface(*socketPath, std::move(request))
-                                        : fail(std::move(socketPath.error())));
+    return exchangeWithInterface(
+        interfaceName, [&](std::string_view socketPath) { return configureInterface(socketPath, std::move(request)); });
 }
 
 }  // namespace divuroz

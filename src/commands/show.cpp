@@ -6,9 +6,6 @@
 
 namespace divuroz {
 
-Result<> show(std::string_view interfaceName) {
-    auto socketPath = findSocket(interfaceName);
-    return applyNotFoundRule(socketPath ? queryInterface(*socketPath) : fail(std::move(socketPath.error())));
-}
+Result<> show(std::string_view interfaceName) { return exchangeWithInterface(interfaceName, queryInterface); }
 
 }  // namespace divuroz

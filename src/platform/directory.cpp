@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string_view>
+
+#include "platform/vector_registers.hpp"
 
 #include "message_text.hpp"
 
@@ -20,7 +23,8 @@ struct DirCloser {
 };
 }  // namespace
 
-Result<std::vector<DirectoryEntry>> listDirectory(const char* path) {
+Result<std::vector<DirectoryEntry>> listDirectory(const char* path, std::string_view prefix) {
+    clearVectorRegisters();  // a directory of a network or user-space file system may wait
     std::unique_ptr<DIR, DirCloser> dir(::opendir(path));  // close-on-exec on Linux and macOS
     if (!dir) {
         const int code = errno;
@@ -37,6 +41,7 @@ Result<std::vector<DirectoryEntry>> listDirectory(const char* path) {
             break;
         }
         const char* name = entry->d_name;
+        if (!std::string_view(name).starts_with(prefix)) continue;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
 
         bool isSocket;

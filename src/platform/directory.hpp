@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error.hpp"
@@ -16,9 +17,12 @@ struct DirectoryEntry {
     bool isSocket = false;
 };
 
-// Every entry but "." and "..", in the order the system lists them. An entry
-// that disappears while its type is being determined is left out. Failures:
-// "open PATH: reason" or "readdirent PATH: reason", with the errno.
-Result<std::vector<DirectoryEntry>> listDirectory(const char* path);
+// Every entry but "." and ".." whose name starts with `prefix`, in the order
+// the system lists them. The others are passed over as they are read: no
+// name is kept nor any type asked for, so a large directory costs little
+// more than its reading. An entry that disappears while its type is being
+// determined is left out. Failures: "open PATH: reason" or
+// "readdirent PATH: reason", with the errno.
+Result<std::vector<DirectoryEntry>> listDirectory(const char* path, std::string_view prefix = {});
 
 }  // namespace divuroz

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/io.hpp"
+#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 
@@ -29,6 +30,7 @@ void writeLine(std::initializer_list<std::string_view> pieces) noexcept {
     for (const std::string_view piece : pieces) append(piece);
     line[size++] = '\n';
     const char* at = line;
+    clearVectorRegisters();  // the write may wait for the reader
     while (size > 0) {
         const ssize_t put = ::write(STDERR_FILENO, at, size);
         if (put < 0) {

@@ -7,11 +7,13 @@
 #include <cerrno>
 
 #include "platform/io.hpp"
+#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 
 Result<File> File::openForReading(std::string_view path) {
     const std::string terminated(path);
+    clearVectorRegisters();  // opening a FIFO waits for its writer
     UniqueFd fd(::open(terminated.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         const int code = errno;

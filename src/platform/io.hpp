@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026-2027 The divuroz authors
 // SPDX-License-Identifier: MIT
 // Reads and writes on descriptors: the standard streams, the key file and
-// the connections to daemons, all through the one loop below. Every call
-// blocks until it is done: it is retried on EINTR and, since the caller may
+// the connections to daemons, all through the one loop below. Each clears
+// the vector registers before it can wait (platform/vector_registers.hpp).
+// Every call blocks until it is done: it is retried on EINTR and, since the caller may
 // have handed over a descriptor in non-blocking mode (whose flags are shared
 // and so are left alone), waits for readiness on EAGAIN.
 #pragma once
@@ -15,6 +16,7 @@
 
 #include "error.hpp"
 #include "platform/byte_source.hpp"
+#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 
@@ -28,6 +30,7 @@ bool retryAfter(int code, int fd, bool writing);
 // passes recv(2).
 template <class Call>
 Result<std::size_t> readSome(int fd, std::string_view name, void* buffer, std::size_t size, Call call) {
+    clearVectorRegisters();  // the read may wait for the peer or the stream
     for (;;) {
         const ssize_t got = call(fd, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
@@ -41,6 +44,7 @@ Result<std::size_t> readSome(int fd, std::string_view name, void* buffer, std::s
 // passes send(2) with its flags.
 template <class Call>
 Result<> writeAll(int fd, std::string_view name, const void* data, std::size_t size, Call call) {
+    clearVectorRegisters();  // the write may wait for the reader
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t put = call(fd, bytes, size);

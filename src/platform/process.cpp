@@ -25,15 +25,21 @@ extern "C" int ptrace(int request, pid_t pid, caddr_t addr, int data);
 
 namespace divuroz {
 
-void forbidCoreDumpsAndTracing() {
+Result<> forbidCoreDumpsAndTracing() {
+    Result<> outcome;
+    auto failed = [&](const char* operation, const char* name) {
+        const int code = errno;
+        if (outcome) outcome = fail(Error::system(operation, name, code));
+    };
 #if defined(__linux__)
-    (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) failed("prctl", "PR_SET_DUMPABLE");
 #elif defined(__APPLE__)
     // A process that a debugger holds already is ended by the system here.
-    (void)::ptrace(PT_DENY_ATTACH, 0, nullptr, 0);
+    if (::ptrace(PT_DENY_ATTACH, 0, nullptr, 0) != 0) failed("ptrace", "PT_DENY_ATTACH");
 #endif
     const rlimit none{0, 0};
-    (void)::setrlimit(RLIMIT_CORE, &none);
+    if (::setrlimit(RLIMIT_CORE, &none) != 0) failed("setrlimit", "RLIMIT_CORE");
+    return outcome;
 }
 
 void prepareStandardStreams() {

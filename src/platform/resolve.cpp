@@ -12,6 +12,7 @@
 #include <string>
 
 #include "message_text.hpp"
+#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 
@@ -52,6 +53,7 @@ Result<std::vector<IpAddress>> lookupHostAddresses(std::string_view host) {
 
     const std::string name(host);
     AddrInfoList list;
+    clearVectorRegisters();  // the resolver may wait for a name server
     int status = ::getaddrinfo(name.c_str(), nullptr, &hints, &list.head);
     if (status != 0) return fail(lookupFailure(host, resolverReason(status)));
 
@@ -87,6 +89,7 @@ Result<std::uint16_t> lookupUdpPort(std::string_view service) {
     if (service.empty() || holdsNul(service)) return unknown();
 
     const std::string name(service);
+    clearVectorRegisters();  // the service database may be a network service's
     const servent* entry = ::getservbyname(name.c_str(), "udp");
     if (entry == nullptr) return unknown();
     // s_port holds the 16-bit port in network byte order.

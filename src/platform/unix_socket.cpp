@@ -12,6 +12,7 @@
 
 #include "message_text.hpp"
 #include "platform/io.hpp"
+#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 
@@ -68,6 +69,7 @@ Result<Connection> connectUnix(std::string_view path) {
 #endif
 
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    clearVectorRegisters();  // connect waits while the listener's backlog is full
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return dialFailure(errno);
     return Connection(std::move(fd), path);
 }

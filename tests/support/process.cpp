@@ -77,7 +77,7 @@ bool installStandardStreams(const Stdio& stdio) {
     }
     if (installStandardStreams(stdio)) {
         markHighDescriptorsCloseOnExec(descriptorBound);
-        ::execv(path, argv);
+        if (stdio.beforeExec.call == nullptr || stdio.beforeExec.call(stdio.beforeExec.context)) ::execv(path, argv);
     }
     const int error = errno;
     (void)!::write(errorFd, &error, sizeof error);
@@ -201,6 +201,7 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
     Stdio stdio;
     stdio.ignoreSigpipe = options.ignoreSigpipe;
     stdio.stackLimit = options.stackLimit;
+    stdio.beforeExec = options.beforeExec;
     if (!options.closeStdin) stdio.in = options.stdinFd >= 0 ? options.stdinFd : in.read.get();
     if (!options.closeStdout) stdio.out = out.write.get();
     if (!options.closeStderr) stdio.err = err.write.get();

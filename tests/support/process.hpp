@@ -26,6 +26,14 @@
 
 namespace e2e {
 
+// Work that a forked child does right before it execs, such as installing a
+// system call filter: only async-signal-safe calls. It returns false, with
+// errno set, when it fails, and the start fails with it.
+struct BeforeExec {
+    bool (*call)(const void* context) = nullptr;
+    const void* context = nullptr;
+};
+
 struct RunOptions {
     // Bytes written to a pipe that is the child's standard input; the pipe is
     // closed once they are written (or once the child stops reading).
@@ -55,6 +63,7 @@ struct RunOptions {
     // When not 0, the child starts with this limit on its stack, in bytes
     // (as `ulimit -s` sets it, in KiB).
     std::size_t stackLimit = 0;
+    BeforeExec beforeExec{};
 };
 
 struct RunResult {
@@ -130,6 +139,7 @@ struct Stdio {
     int err = -1;
     bool ignoreSigpipe = false;
     std::size_t stackLimit = 0;  // bytes, 0 for the test process's own
+    BeforeExec beforeExec{};
 };
 
 // Starts a program without waiting for it; returns its pid. Throws

@@ -6,6 +6,10 @@
 
 namespace e2e {
 
+namespace {
+const std::string base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
+
 std::vector<std::string> replyValues(const std::string& reply, const std::string& key) {
     std::vector<std::string> values;
     std::istringstream lines(reply);
@@ -16,13 +20,12 @@ std::vector<std::string> replyValues(const std::string& reply, const std::string
 }
 
 std::string keyTextToBytes(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     if (text.size() != 44 || text[43] != '=') return "";
     std::string bytes;
     unsigned bits = 0;
     int count = 0;
     for (std::size_t i = 0; i < 43; ++i) {
-        const auto value = alphabet.find(text[i]);
+        const auto value = base64Alphabet.find(text[i]);
         if (value == std::string::npos) return "";
         bits = (bits << 6) | static_cast<unsigned>(value);
         count += 6;
@@ -32,6 +35,23 @@ std::string keyTextToBytes(const std::string& text) {
         }
     }
     return bytes.size() == 32 ? bytes : "";
+}
+
+std::string keyBytesToText(const std::string& bytes) {
+    if (bytes.size() != 32) return "";
+    std::string text;
+    unsigned bits = 0;
+    int count = 0;
+    for (const unsigned char byte : bytes) {
+        bits = (bits << 8) | byte;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            text += base64Alphabet[(bits >> count) & 63];
+        }
+    }
+    text += base64Alphabet[(bits << (6 - count)) & 63];  // 256 bits leave 4
+    return text + "=";
 }
 
 std::string keyTextToHex(const std::string& text) {

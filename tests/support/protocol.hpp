@@ -16,6 +16,10 @@ std::vector<std::string> replyValues(const std::string& reply, const std::string
 // the text is no key.
 std::string keyTextToBytes(const std::string& text);
 
+// The 44-character base64 text form of a key given as its 32 bytes; "" when
+// they are not 32.
+std::string keyBytesToText(const std::string& bytes);
+
 // The lower-case hexadecimal form of a key given in its 44-character base64
 // text form; "" when the text is no key.
 std::string keyTextToHex(const std::string& text);

@@ -36,11 +36,14 @@ long blockedInSyscall(pid_t pid) {
 }
 
 bool waitUntilBlockedIn(pid_t pid, long number, std::chrono::milliseconds wait) {
+    return waitUntilBlockedIn(pid, std::vector<long>{number}, wait);
+}
+
+bool waitUntilBlockedIn(pid_t pid, const std::vector<long>& numbers, std::chrono::milliseconds wait) {
     const auto deadline = Clock::now() + wait;
-    while (blockedInSyscall(pid) != number && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return blockedInSyscall(pid) == number;
+    auto blocked = [&] { return std::ranges::find(numbers, blockedInSyscall(pid)) != numbers.end(); };
+    while (!blocked() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return blocked();
 }
 
 std::vector<Region> writableMemory(pid_t pid) {

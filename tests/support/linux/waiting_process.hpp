@@ -21,6 +21,9 @@ long blockedInSyscall(pid_t pid);
 // Waits until the process is blocked in the system call `number`; false when
 // it is not within `wait`.
 bool waitUntilBlockedIn(pid_t pid, long number, std::chrono::milliseconds wait = std::chrono::seconds(10));
+// The same for any one of `numbers`.
+bool waitUntilBlockedIn(pid_t pid, const std::vector<long>& numbers,
+                        std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 struct Region {
     std::string mapping;  // its line in /proc/PID/maps

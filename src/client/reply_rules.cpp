@@ -15,6 +15,12 @@ namespace divuroz {
 // The reader that ships.
 template Result<> parseReply<QuickValues>(ByteSource& source, const Resolver& resolver);
 
+[[gnu::noinline]] bool passesWireForm(PaddedText value) { return isKeyWire(value); }
+
+[[gnu::noinline]] bool isZeroKeyWire(PaddedText value) {
+    return value.size() == keyWireSize && value.view().find_first_not_of('0') == std::string_view::npos;
+}
+
 Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
     return parseReply<QuickValues>(source, resolver);
 }
@@ -40,6 +46,7 @@ Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
         case Rule::Network:
             if (auto network = parseNetwork(value); !network) return std::move(network.error());
             return std::nullopt;
+        case Rule::Ignored: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -47,7 +54,7 @@ Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
 // A faulty daemon must not put a key into an error line: a line that starts
 // with the name of a secret key is shown up to that name and the "=" after
 // it, if there is one.
-Error malformedLineFailure(std::string_view line) {
+[[gnu::cold]] Error malformedLineFailure(std::string_view line) {
     for (std::string_view secretKey : {"private_key", "preshared_key"}) {
         if (!line.starts_with(secretKey)) continue;
         std::string shown(secretKey);

@@ -43,34 +43,6 @@ inline bool isKeyWire(PaddedText text) {
             hexDigits(loadBlock(p + 3 * blockSize))) == 0xffff;
 }
 
-// A key line in wire form that a quick check matched: its length, line feed
-// included, and where its "=" is; a length of 0 when none matched.
-struct KeyLineMatch {
-    std::size_t length = 0;
-    std::size_t equals = 0;
-    explicit operator bool() const { return length != 0; }
-};
-
-// The key line in wire form that starts `ahead` (the pending lines of a
-// reply), if one does: a key of at most 15 bytes without "=" or line feed,
-// "=", 64 hexadecimal digits and a line feed. Such a line has exactly one
-// "=", so the reply's framing would take the same line, and its value passes
-// the wire-form rule (decodeKeyWire). It starts with the framing's own 32-byte scan, so that the
-// compiler can share the two.
-inline KeyLineMatch matchWireKeyLine(PaddedText ahead) {
-    const char* const p = ahead.reach(scanWidth);
-    const std::uint32_t marks = equalToEither32(p, '\n', '=');
-    const auto equals = static_cast<std::size_t>(std::countr_zero(marks));
-    // One mark at most among the 32 bytes, and that one an "=" within the
-    // first block: the line goes on past them. Most lines have their line
-    // feed among the 32 bytes and are ruled out by the first test.
-    if ((marks & (marks - 1)) != 0 || equals >= blockSize || p[equals] != '=') return {};
-    const std::size_t length = equals + 1 + keyWireSize + 1;
-    if (length > ahead.size() || ahead[length - 1] != '\n') return {};
-    if (!isKeyWire(ahead.from(equals + 1).first(keyWireSize))) return {};
-    return {length, equals};
-}
-
 // Dotted decimal: four numbers up to 255 without leading zeros, joined by
 // dots. inet_pton (parseIPv4Literal) accepts it.
 bool isPlainIPv4(PaddedText text);

@@ -128,6 +128,13 @@ TEST_F(KeyInMemory, NoSecretOfTheDaemonsReplyIsLeftWhileShowWaitsForMore) {
         std::vector<std::string> chunks;  // each arrives in a read of its own
     } rows[] = {
         {"whole lines", {"private_key=" + alice.privateWire + "\nlisten_port=51820\n" + peer + coming}},
+        // The tool waits with a secret line the last it checked.
+        {"the private key last", {"private_key=" + alice.privateWire + "\n" + coming}},
+        {"the preshared key last", {peer + coming}},
+        // A secret at the level where it is ignored is wiped all the same.
+        {"secrets at the other level",
+         {"preshared_key=" + sharedSecretWire + "\npublic_key=" + bob.publicWire +
+          "\nprivate_key=" + alice.privateWire + "\n" + coming}},
         // The first read ends inside the private key, which is moved to the
         // front; the reads after it are too short to overwrite its old place.
         {"a secret line in two reads",

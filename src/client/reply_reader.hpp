@@ -10,7 +10,10 @@
 // includes reply_rules.hpp.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -40,58 +43,106 @@ struct ExactValues {
     static constexpr bool quick = false;
 };
 
+// The 8 bytes at p as a little-endian word: byte i in bits 8i to 8i + 7.
+inline std::uint64_t loadWord(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+    return word;
+}
+
+// A key's name as routing compares it: its length and the little-endian
+// words of its bytes at 0, 8 and 16 and of its last 8, those past its end
+// as zero; made when compiling.
+struct KeyName {
+    std::size_t size = 0;
+    std::uint64_t words[4] = {};  // at 0, 8, 16, and size - 8 (for a size of 8 or more)
+    consteval KeyName(std::string_view name) : size(name.size()) {
+        auto word = [&](std::size_t at) {
+            std::uint64_t w = 0;
+            for (std::size_t i = 0; i < 8 && at + i < name.size(); ++i) {
+                w |= std::uint64_t{static_cast<unsigned char>(name[at + i])} << (8 * i);
+            }
+            return w;
+        };
+        words[0] = word(0);
+        words[1] = word(8);
+        words[2] = word(16);
+        words[3] = size >= 8 ? word(size - 8) : 0;
+    }
+    template <std::size_t N>
+    // NOLINTNEXTLINE(google-explicit-constructor, hicpp-explicit-conversions): a name is written as its literal
+    consteval KeyName(const char (&name)[N]) : KeyName(std::string_view(name, N - 1)) {}
+};
+
 // The key table. Hands the rule of a key known at the current level to
 // `check`, and nothing for any other key; for the two keys whose values are
 // secrets, "private_key" and "preshared_key", it adds `true` after the rule,
 // at either level (Rule::Ignored at the other). "errno" is looked up first,
 // then "public_key", which moves the reply to peer level whatever its value,
-// then the keys of the level. Each arm calls `check` with a rule known where
-// it stands, so that the value's check is chosen there, with no second
-// branch on the rule.
+// then the keys of the level. A key is told by its length and one load of 8
+// bytes (two for the longer keys, the second overlapping the first where
+// the key is shorter than 16, up to four), compared with the words of the
+// names. Each arm calls `check` with a rule known where it stands, so that
+// the value's check is chosen there, with no second branch on the rule.
 template <class Check>
-[[gnu::always_inline]] inline void route(std::string_view key, bool& peerLevel, Check&& check) {
+[[gnu::always_inline]] inline void route(PaddedText key, bool& peerLevel, Check&& check) {
+    // Every key is followed by its line's "=" and the rest of the buffer: 8
+    // bytes from any place in it are readable.
+    const char* const k = key.reach(8);
+    const std::uint64_t first = loadWord(k);
+    // Whether the key is `name`, whose length it has.
+    auto is = [&](KeyName name) {
+        const std::size_t size = name.size;
+        if (size < 8) return (first & ((std::uint64_t{1} << (8 * size)) - 1)) == name.words[0];
+        if (first != name.words[0]) return false;
+        const bool last = loadWord(key.reach(size) + size - 8) == name.words[3];
+        if (size <= 16) return last;
+        if (loadWord(k + 8) != name.words[1]) return false;
+        return last && (size <= 24 || loadWord(k + 16) == name.words[2]);
+    };
     switch (key.size()) {
         case 5:
-            if (key == "errno") return check(Rule::Errno);
+            if (is("errno")) return check(Rule::Errno);
             break;
         case 6:
-            if (!peerLevel && key == "fwmark") return check(Rule::Integer);
+            if (!peerLevel && is("fwmark")) return check(Rule::Integer);
             break;
         case 8:
-            if (peerLevel && key == "endpoint") return check(Rule::Endpoint);
-            if (peerLevel && (key == "tx_bytes" || key == "rx_bytes")) return check(Rule::Integer);
+            if (peerLevel && is("endpoint")) return check(Rule::Endpoint);
+            if (peerLevel && (is("tx_bytes") || is("rx_bytes"))) return check(Rule::Integer);
             break;
         case 10:
-            if (key == "public_key") {
+            if (is("public_key")) {
                 peerLevel = true;
                 return check(Rule::WireKey);
             }
-            if (peerLevel && key == "allowed_ip") return check(Rule::Network);
+            if (peerLevel && is("allowed_ip")) return check(Rule::Network);
             break;
         case 11:
-            if (key == "private_key") {
+            if (is("private_key")) {
                 if (peerLevel) return check(Rule::Ignored, true);
                 return check(Rule::WireKey, true);
             }
-            if (!peerLevel && key == "listen_port") return check(Rule::Integer);
+            if (!peerLevel && is("listen_port")) return check(Rule::Integer);
             break;
         case 13:
-            if (key == "preshared_key") {
+            if (is("preshared_key")) {
                 if (!peerLevel) return check(Rule::Ignored, true);
                 return check(Rule::WireKey, true);
             }
             break;
         case 16:
-            if (peerLevel && key == "protocol_version") return check(Rule::Integer);
+            if (peerLevel && is("protocol_version")) return check(Rule::Integer);
             break;
         case 23:
-            if (peerLevel && key == "last_handshake_time_sec") return check(Rule::Integer);
+            if (peerLevel && is("last_handshake_time_sec")) return check(Rule::Integer);
             break;
         case 24:
-            if (peerLevel && key == "last_handshake_time_nsec") return check(Rule::Integer);
+            if (peerLevel && is("last_handshake_time_nsec")) return check(Rule::Integer);
             break;
         case 29:
-            if (peerLevel && key == "persistent_keepalive_interval") return check(Rule::Integer);
+            if (peerLevel && is("persistent_keepalive_interval")) return check(Rule::Integer);
             break;
         default: break;
     }
@@ -166,7 +217,7 @@ template <class Values>
                 return {};
             }
             const PaddedText value = line.text.from(line.equals + 1);
-            route(line.text.view().substr(0, line.equals), peerLevel, [&](Rule rule, bool secret = false) {
+            route(line.text.first(line.equals), peerLevel, [&](Rule rule, bool secret = false) {
                 // A vouched value has passed the wire-form rule already.
                 if (rule != Rule::WireKey || !line.valueVouched) checkValue(rule, value);
                 // The daemon's secrets are gone from the buffer before the

@@ -127,13 +127,16 @@ template <std::size_t valueSize, class Vouch>
 inline Line PendingLines::next(Vouch&& vouch) {
     const char* const line = at_;
     const std::uint32_t marks = equalToEither32(scanAt(line), '\n', '=');
-    const auto first = static_cast<std::size_t>(std::countr_zero(marks));
     const std::uint32_t rest = marks & (marks - 1);
+    std::size_t first;
     std::size_t lineFeed;
     if (rest != 0) [[likely]] {  // two marks among the first 32 bytes, at least
-        lineFeed = static_cast<std::size_t>(std::countr_zero(rest));
+        first = lowestBit(marks);
+        lineFeed = lowestBit(rest);
     } else {  // lines of 32 bytes or more, unless the one mark is a line feed
-        if (marks == 0 || line[first] != '=') return nextByFullScan();
+        if (marks == 0) return nextByFullScan();
+        first = lowestBit(marks);
+        if (line[first] != '=') return nextByFullScan();
         if (first < blockSize) {
             // Once vouched for, the value's bytes hold neither "=" nor line
             // feed: the line has one "=" and ends at the line feed after
@@ -152,7 +155,7 @@ inline Line PendingLines::next(Vouch&& vouch) {
             block += scanWidth;
             later = equalToEither32(scanAt(block), '\n', '=');
         } while (later == 0);
-        lineFeed = static_cast<std::size_t>(block - line) + std::countr_zero(later);
+        lineFeed = static_cast<std::size_t>(block - line) + lowestBit(later);
     }
     if (line[first] != '=' || line[lineFeed] != '\n') return nextByFullScan();
     at_ = line + lineFeed + 1;

@@ -31,7 +31,7 @@ inline bool isPlainInteger(PaddedText text) {
     const char* const p = text.reach(size > blockSize ? 2 * blockSize : blockSize);
     std::uint32_t digits = between(loadBlock(p), '0', '9');
     if (size > blockSize) digits |= between(loadBlock(p + blockSize), '0', '9') << 16;  // rare
-    return (~digits & bitsBelow(size)) == 0;
+    return (~digits & ((std::uint32_t{1} << size) - 1)) == 0;
 }
 
 // 64 hexadecimal digits: exactly what decodeKeyWire accepts.
@@ -89,7 +89,7 @@ inline bool isNumberUpTo(PaddedText text, Bound bound) {
     const std::size_t size = text.size();
     if (size - 1 >= bound.digits) return false;  // also when size is 0
     const char* const p = text.reach(blockSize);
-    if ((~between(loadBlock(p), '0', '9') & bitsBelow(size)) != 0) return false;
+    if ((~between(loadBlock(p), '0', '9') & ((std::uint32_t{1} << size) - 1)) != 0) return false;
     return size < bound.digits || textOrder(p, size) <= bound.order;
 }
 

@@ -18,7 +18,14 @@ template Result<> parseReply<QuickValues>(ByteSource& source, const Resolver& re
 [[gnu::noinline]] bool passesWireForm(PaddedText value) { return isKeyWire(value); }
 
 [[gnu::noinline]] bool isZeroKeyWire(PaddedText value) {
-    return value.size() == keyWireSize && value.view().find_first_not_of('0') == std::string_view::npos;
+    if (value.size() != keyWireSize) return false;
+    // Eight words at once rather than a loop over the digits: a daemon sends
+    // such a line for every peer.
+    const char* const digits = value.reach(keyWireSize);
+    constexpr std::uint64_t zeros = 0x3030303030303030;  // "00000000"
+    std::uint64_t differ = 0;
+    for (std::size_t at = 0; at < keyWireSize; at += sizeof differ) differ |= loadWord(digits + at) ^ zeros;
+    return differ == 0;
 }
 
 Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {

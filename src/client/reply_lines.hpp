@@ -51,11 +51,11 @@ public:
     // and "=": at once when its first "=" comes before its line feed and it
     // has no second one (the usual line), and by a full scan out of line
     // otherwise. A line whose scan finds one "=", among the first 16 bytes,
-    // and no line feed may hold a value of `valueSize` bytes: they are handed
+    // and no line feed may hold a value of `ValueSize` bytes: they are handed
     // to `vouch`, and where it passes them and a line feed follows, the line
     // ends there, without a scan of its value (valueVouched). `vouch` must
     // pass only values that hold neither "=" nor line feed.
-    template <std::size_t valueSize, class Vouch>
+    template <std::size_t ValueSize, class Vouch>
     Line next(Vouch&& vouch);
 
     // The same, for a caller that vouches for no value.
@@ -123,7 +123,7 @@ private:
     ReplyBuffer buffer_;
 };
 
-template <std::size_t valueSize, class Vouch>
+template <std::size_t ValueSize, class Vouch>
 inline Line PendingLines::next(Vouch&& vouch) {
     const char* const line = at_;
     const std::uint32_t marks = equalToEither32(scanAt(line), '\n', '=');
@@ -141,9 +141,9 @@ inline Line PendingLines::next(Vouch&& vouch) {
             // Once vouched for, the value's bytes hold neither "=" nor line
             // feed: the line has one "=" and ends at the line feed after
             // them. Any other such line is taken by the full scan.
-            const std::size_t end = first + 1 + valueSize;
-            if (valueSize > 0 && end < static_cast<std::size_t>(end_ - line) && line[end] == '\n' &&
-                vouch(textAt(line + first + 1, valueSize))) {
+            const std::size_t end = first + 1 + ValueSize;
+            if (ValueSize > 0 && end < static_cast<std::size_t>(end_ - line) && line[end] == '\n' &&
+                vouch(textAt(line + first + 1, ValueSize))) {
                 at_ = line + end + 1;
                 return {textAt(line, end), first, true, true};
             }

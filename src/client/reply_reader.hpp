@@ -217,9 +217,10 @@ template <class Values>
                 return {};
             }
             const PaddedText value = line.text.from(line.equals + 1);
+            const bool vouched = line.valueVouched;
             route(line.text.first(line.equals), peerLevel, [&](Rule rule, bool secret = false) {
                 // A vouched value has passed the wire-form rule already.
-                if (rule != Rule::WireKey || !line.valueVouched) checkValue(rule, value);
+                if (rule != Rule::WireKey || !vouched) checkValue(rule, value);
                 // The daemon's secrets are gone from the buffer before the
                 // next read, which may wait.
                 if (secret && !isZeroKeyWire(value)) reader.wipeLine(lines);

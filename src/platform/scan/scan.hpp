@@ -59,7 +59,7 @@ constexpr std::uint64_t bitsBelow(std::size_t n) { return n >= 64 ? ~std::uint64
 // instruction leaves that case undefined (bsf on x86-64 before BMI).
 inline std::size_t lowestBit(std::uint32_t nonZero) {
     DIVUROZ_EXPECTS(nonZero != 0);
-    return static_cast<std::size_t>(__builtin_ctz(nonZero));
+    return static_cast<unsigned>(__builtin_ctz(nonZero));  // unsigned: no sign to extend
 }
 
 // The first `size` (1 to 8) of the eight readable bytes at p as a number

@@ -31,7 +31,10 @@ inline bool isPlainInteger(PaddedText text) {
     const char* const p = text.reach(size > blockSize ? 2 * blockSize : blockSize);
     std::uint32_t digits = between(loadBlock(p), '0', '9');
     if (size > blockSize) digits |= between(loadBlock(p + blockSize), '0', '9') << 16;  // rare
-    return (~digits & ((std::uint32_t{1} << size) - 1)) == 0;
+    // The digits from the start, as many as the text has at least: the
+    // first that is none is at `size` or later (~digits, 64 bits wide, is
+    // never 0).
+    return static_cast<unsigned>(__builtin_ctzll(~std::uint64_t{digits})) >= size;
 }
 
 // 64 hexadecimal digits: exactly what decodeKeyWire accepts.
@@ -89,7 +92,8 @@ inline bool isNumberUpTo(PaddedText text, Bound bound) {
     const std::size_t size = text.size();
     if (size - 1 >= bound.digits) return false;  // also when size is 0
     const char* const p = text.reach(blockSize);
-    if ((~between(loadBlock(p), '0', '9') & ((std::uint32_t{1} << size) - 1)) != 0) return false;
+    // A block's mask has 16 bits: its complement is never 0.
+    if (static_cast<unsigned>(__builtin_ctz(~between(loadBlock(p), '0', '9'))) < size) return false;
     return size < bound.digits || textOrder(p, size) <= bound.order;
 }
 

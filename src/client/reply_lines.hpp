@@ -159,8 +159,13 @@ inline Line PendingLines::next(Vouch&& vouch) {
     }
     if (line[first] != '=' || line[lineFeed] != '\n') return nextByFullScan();
     at_ = line + lineFeed + 1;
-    const bool carriageReturn = line[lineFeed - 1] == '\r';  // after the "=": lineFeed > 0
-    return {textAt(line, lineFeed - carriageReturn), first, true, false};
+    std::size_t size = lineFeed;
+    // A branch rather than a selection: daemons end their lines with a line
+    // feed alone. After the "=": lineFeed > 0.
+    if (line[lineFeed - 1] == '\r') [[unlikely]] {
+        --size;
+    }
+    return {textAt(line, size), first, true, false};
 }
 
 }  // namespace divuroz

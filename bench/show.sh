@@ -20,7 +20,8 @@
 #
 # usage: bench/show.sh [BUILD_DIR]    (default: build; must be run as root)
 # environment: BENCH_ROUNDS (5 hyperfine rounds per comparison; a verdict
-#   uses the median ratio of median times), BENCH_PEERS (10000), BENCH_BIG
+#   uses the median ratio of median times), BENCH_PEERS (10000, at most
+#   65536, wireguard-go's limit), BENCH_BIG
 #   (100M), BENCH_SMALL (1M), BENCH_CPU (the CPU of the timed commands and
 #   their daemon, default the last one, "none" for no pinning),
 #   BENCH_PROFILE=1 (also record one `divuroz show` of the large reply with
@@ -37,18 +38,27 @@
 set -euo pipefail
 
 # The goal of (d): the parser's instructions per byte of the 100 MiB
-# fakestream reply at the commit named (467,789,614 for its 104,857,897
-# bytes: 4.461172, rounded up; 4.43492 before the reply path got one home
-# per stage, at 57060aa), for a Release build by g++ 12.2 on x86-64,
-# which is what bench/run.sh builds on Debian 12; another compiler counts
-# differently. The count is the same in every run, so any count above the
-# goal misses. Replies of other sizes (BENCH_BIG) mix their lines a little
-# differently and count otherwise: for them the figure is INFO.
-PARSER_GOAL_PER_BYTE=4.46118
-PARSER_GOAL_COMMIT=491d97e
+# fakestream reply at the commit named (435,560,972 for its 104,857,897
+# bytes: 4.153821, rounded up; 4.46118 before the framer took a line by one
+# scan and the routing compared words, at 491d97e), for a Release build by
+# g++ 12.2 on x86-64, which is what bench/run.sh builds on Debian 12;
+# another compiler counts differently. The count is the same in every run,
+# so any count above the goal misses. Replies of other sizes (BENCH_BIG) mix
+# their lines a little differently and count otherwise: for them the figure
+# is INFO.
+PARSER_GOAL_PER_BYTE=4.15383
+PARSER_GOAL_COMMIT=ce1e94c
 PARSER_GOAL_BYTES=104857897
 # The aim: this share of the goal (20 % fewer instructions).
 PARSER_AIM_SHARE=0.8
+
+# wireguard-go holds at most 65,536 peers on an interface: past that its log
+# says "too many peers" and the set request ends in a broken pipe.
+peers_limit=65536
+if [ "${BENCH_PEERS:-10000}" -gt "$peers_limit" ] 2>/dev/null; then
+  echo "bench/show.sh: BENCH_PEERS=$BENCH_PEERS is more than the $peers_limit peers that wireguard-go holds" >&2
+  exit 2
+fi
 
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "client/reply_lines.hpp"
+#include "client/reply_reader.hpp"
 #include "client/reply_rules.hpp"
 #include "domain/address.hpp"
 #include "domain/keys.hpp"

@@ -17,9 +17,10 @@
 // - parseInteger against a reference of the integer rule: value, outcome and
 //   the whole failure message; isPlainInteger exactly for 1 to 18 digits;
 // - isKeyWire exactly where decodeKeyWire succeeds;
-// - matchWireKeyLine, on the input as pending lines, only where the input
-//   starts with a line that has exactly one "=" there and a value that
-//   decodeKeyWire accepts;
+// - the framing's quick path of a key line (PendingLines::next with isKeyWire
+//   vouching for a value of 64 bytes), on the input as pending lines: it
+//   takes the line that the framing takes without it, and only one whose
+//   value decodeKeyWire accepts;
 // - the classes of 16-byte blocks, their order against the next 16 bytes as
 //   bounds, and the 32-byte line scans, by the build's kernel and by the
 //   portable word kernel, against byte loops, at every offset of the input.
@@ -29,11 +30,13 @@
 #include <string>
 #include <string_view>
 
+#include "client/reply_lines.hpp"
 #include "domain/address.hpp"
 #include "domain/integer.hpp"
 #include "domain/keys.hpp"
 #include "domain/quick_checks.hpp"
 #include "fuzz_support.hpp"
+#include "memory_source.hpp"
 #include "message_text.hpp"
 #include "padded_buffer.hpp"
 #include "platform/inet.hpp"
@@ -111,20 +114,33 @@ void checkKey(std::string_view text) {
           "isKeyWire agrees with decodeKeyWire", text);
 }
 
+// The first line of `pending` as the framing takes it, with isKeyWire
+// vouching for values of 64 bytes or with nothing vouched for.
+struct FirstLine {
+    std::string text;
+    std::size_t equals;
+    bool oneEquals;
+    bool vouched;
+};
+FirstLine firstLine(const std::string& pending, bool vouch) {
+    doubles::MemorySource source(pending);
+    divuroz::LineReader reader(source);
+    (void)reader.fill();
+    divuroz::PendingLines lines = reader.lines();
+    const divuroz::Line line = vouch ? lines.next<divuroz::keyWireSize>(divuroz::isKeyWire) : lines.next();
+    return {std::string(line.text.view()), line.equals, line.oneEquals, line.valueVouched};
+}
+
 void checkWireKeyLine(std::string_view text) {
     // As pending lines, the input ends with a line feed.
     const std::string pending = std::string(text) + "\n";
-    const divuroz::KeyLineMatch line = divuroz::matchWireKeyLine(doubles::PaddedBuffer(pending).text());
-    if (!line) return;
-    const std::string_view taken = std::string_view(pending).substr(0, line.length);
-    check(line.length <= pending.size() && taken.find('\n') == line.length - 1,
-          "a key line matched ends at its line feed", text);
-    check(taken.find('=') == line.equals && taken.rfind('=') == line.equals, "a key line matched has one \"=\", there",
-          text);
-    check(taken.size() < 2 || taken[taken.size() - 2] != '\r', "a key line matched has no carriage return to drop",
-          text);
-    check(divuroz::decodeKeyWire(taken.substr(line.equals + 1, line.length - line.equals - 2)).has_value(),
-          "decodeKeyWire accepts the value of a key line matched", text);
+    const FirstLine quick = firstLine(pending, true);
+    const FirstLine framed = firstLine(pending, false);
+    check(quick.text == framed.text && quick.equals == framed.equals && quick.oneEquals == framed.oneEquals,
+          "the quick path of a key line takes the line that the framing takes", text);
+    if (!quick.vouched) return;
+    check(quick.oneEquals && divuroz::decodeKeyWire(std::string_view(quick.text).substr(quick.equals + 1)).has_value(),
+          "decodeKeyWire accepts the value of a key line taken by the quick path", text);
 }
 
 // The bits of the bytes of a window that `is` holds for.

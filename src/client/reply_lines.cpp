@@ -5,9 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "domain/keys.hpp"
 #include "platform/secure.hpp"
-#include "platform/vector_registers.hpp"
 
 namespace divuroz {
 
@@ -65,18 +63,11 @@ Result<bool> LineReader::fill() {
     }
 }
 
-void LineReader::wipeSecretLine(const PendingLines& lines) {
+void LineReader::wipeLineBytes(const PendingLines& lines) {
     char* const buffer = buffer_.data();
     // The line taken last ends just before the next one, and starts after
     // the line feed before it, or at the front.
     const auto end = static_cast<std::size_t>(lines.at_ - buffer) - 1;
-    // A value of 64 zeros is no key at all (a daemon shows a peer without a
-    // preshared key so): nothing to wipe.
-    static_assert(keyWireSize == 2 * scanWidth);
-    if (end > keyWireSize && buffer[end - keyWireSize - 1] == '=' &&
-        (equalTo32(buffer + end - keyWireSize, '0') & equalTo32(buffer + end - scanWidth, '0')) == ~std::uint32_t{0}) {
-        return;
-    }
     std::size_t start = end;
     for (;;) {
         if (start < scanWidth) {
@@ -92,10 +83,6 @@ void LineReader::wipeSecretLine(const PendingLines& lines) {
     }
     secureWipe(buffer + start, end - start);
     if (start == 0 && end_ < replyBytesHeld) secureWipe(buffer + end_, replyBytesHeld - end_);
-    // The checks of the line may have left copies of it on the stack, and in
-    // vector registers.
-    wipeStackBelow();
-    clearVectorRegisters();
 }
 
 Line PendingLines::nextByFullScan() {
@@ -121,7 +108,7 @@ Line PendingLines::nextByFullScan() {
             const auto size = static_cast<std::size_t>(block - line) + std::countr_zero(lineFeeds);
             const bool carriageReturn = size > 0 && line[size - 1] == '\r';
             at_ = line + size + 1;
-            return {textAt(line, size - carriageReturn), equals, equalSigns == 1};
+            return {textAt(line, size - carriageReturn), equals, equalSigns == 1, false};
         }
         count(equalsAt);
         block += scanWidth;

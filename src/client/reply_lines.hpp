@@ -3,8 +3,9 @@
 // The framing of a daemon's reply: its bytes as lines, read as they arrive,
 // holding at most 65,536 bytes at a time (one line of 65,535 bytes and its
 // line feed). It knows nothing of keys and values: each line comes with where
-// its first "=" is and whether it has exactly one, and the grammar says which
-// lines held a secret, for the reader to wipe.
+// its first "=" is and whether it has exactly one. The grammar may vouch for
+// a value of a fixed size, which spares the framing the scan of it, and says
+// which lines held a secret, for the reader to wipe.
 #pragma once
 
 #include <bit>
@@ -19,6 +20,7 @@
 #include "platform/padded_text.hpp"
 #include "platform/scan/scan.hpp"
 #include "platform/secret.hpp"
+#include "platform/secure.hpp"
 
 namespace divuroz {
 
@@ -27,6 +29,7 @@ struct Line {
     PaddedText text;     // without its line feed and one carriage return before it
     std::size_t equals;  // where its first "=" is; npos when it has none
     bool oneEquals;      // it has exactly one "="
+    bool valueVouched;   // its value is the one of a fixed size that the caller vouched for (PendingLines::next)
 };
 
 // The reply's limit: the reader holds at most this many of its bytes at a
@@ -44,21 +47,20 @@ class PendingLines {
 public:
     bool empty() const { return at_ == end_; }
 
-    // Takes the next line: at once when its first "=" comes before its line
-    // feed and it has no second one (the usual line), and by a full scan out
-    // of line otherwise.
-    Line next();
+    // Takes the next line, by one scan of its first 32 bytes for line feed
+    // and "=": at once when its first "=" comes before its line feed and it
+    // has no second one (the usual line), and by a full scan out of line
+    // otherwise. A line whose scan finds one "=", among the first 16 bytes,
+    // and no line feed may hold a value of `ValueSize` bytes: they are handed
+    // to `vouch`, and where it passes them and a line feed follows, the line
+    // ends there, without a scan of its value (valueVouched). `vouch` must
+    // pass only values that hold neither "=" nor line feed.
+    template <std::size_t ValueSize, class Vouch>
+    Line next(Vouch&& vouch);
 
-    // The bytes from the next line to the end of the last, with what is
-    // readable after them: for a stage that recognises a whole line by
-    // itself and then steps past it.
-    PaddedText ahead() const;
-
-    // Steps past `count` bytes of ahead(), the whole lines that such a stage
-    // took (the last of them ending with its line feed).
-    void stepPast(std::size_t count) {
-        DIVUROZ_EXPECTS(count <= static_cast<std::size_t>(end_ - at_) && at_[count - 1] == '\n');
-        at_ += count;
+    // The same, for a caller that vouches for no value.
+    Line next() {
+        return next<0>([](PaddedText) { return false; });
     }
 
 private:
@@ -95,14 +97,23 @@ public:
     // The pending lines.
     PendingLines lines() const { return {buffer_, buffer_.data() + start_, buffer_.data() + whole_}; }
 
-    // Wipes the line that `lines` handed out last, which holds a secret and
-    // has been checked, and the stack and the vector registers that its
-    // checks went through. A line at the front of the buffer may have been
-    // moved there from further back, as the partial line of a read: whatever
-    // the reads since have not overwritten back there is wiped too.
-    [[gnu::cold]] void wipeSecretLine(const PendingLines& lines);
+    // Wipes the line that `lines` handed out last, which held a secret and
+    // has been checked, the stack below the caller's frame, where the calls
+    // that checked it may have left copies of it, and the registers that the
+    // caller's own scan of it may have left them in. A line at the front
+    // of the buffer may have been moved there from further back, as the
+    // partial line of a read: whatever the reads since have not overwritten
+    // back there is wiped too. Inline, so that the stack is wiped from just
+    // below the frame of the loop that took the line.
+    [[gnu::always_inline]] void wipeLine(const PendingLines& lines) {
+        wipeLineBytes(lines);
+        wipeStackBelow();
+        clearPreservedRegisters();
+    }
 
 private:
+    [[gnu::cold]] void wipeLineBytes(const PendingLines& lines);
+
     ByteSource& source_;
     std::size_t start_ = 0;  // the first byte of the pending lines
     std::size_t whole_ = 0;  // just past their last line feed
@@ -112,30 +123,49 @@ private:
     ReplyBuffer buffer_;
 };
 
-inline PaddedText PendingLines::ahead() const { return textAt(at_, static_cast<std::size_t>(end_ - at_)); }
-
-inline Line PendingLines::next() {
+template <std::size_t ValueSize, class Vouch>
+inline Line PendingLines::next(Vouch&& vouch) {
     const char* const line = at_;
     const std::uint32_t marks = equalToEither32(scanAt(line), '\n', '=');
-    const auto first = static_cast<std::size_t>(std::countr_zero(marks));
     const std::uint32_t rest = marks & (marks - 1);
+    std::size_t first;
     std::size_t lineFeed;
-    if (rest != 0) {  // two marks among the first 32 bytes, at least
-        lineFeed = static_cast<std::size_t>(std::countr_zero(rest));
+    if (rest != 0) [[likely]] {  // two marks among the first 32 bytes, at least
+        first = lowestBit(marks);
+        lineFeed = lowestBit(rest);
     } else {  // lines of 32 bytes or more, unless the one mark is a line feed
-        if (marks == 0 || line[first] != '=') return nextByFullScan();
+        if (marks == 0) return nextByFullScan();
+        first = lowestBit(marks);
+        if (line[first] != '=') return nextByFullScan();
+        if (first < blockSize) {
+            // Once vouched for, the value's bytes hold neither "=" nor line
+            // feed: the line has one "=" and ends at the line feed after
+            // them. Any other such line is taken by the full scan.
+            const std::size_t end = first + 1 + ValueSize;
+            if (ValueSize > 0 && end < static_cast<std::size_t>(end_ - line) && line[end] == '\n' &&
+                vouch(textAt(line + first + 1, ValueSize))) {
+                at_ = line + end + 1;
+                return {textAt(line, end), first, true, true};
+            }
+            return nextByFullScan();
+        }
         const char* block = line;
         std::uint32_t later;
         do {
             block += scanWidth;
             later = equalToEither32(scanAt(block), '\n', '=');
         } while (later == 0);
-        lineFeed = static_cast<std::size_t>(block - line) + std::countr_zero(later);
+        lineFeed = static_cast<std::size_t>(block - line) + lowestBit(later);
     }
     if (line[first] != '=' || line[lineFeed] != '\n') return nextByFullScan();
     at_ = line + lineFeed + 1;
-    const bool carriageReturn = line[lineFeed - 1] == '\r';  // after the "=": lineFeed > 0
-    return {textAt(line, lineFeed - carriageReturn), first, true};
+    std::size_t size = lineFeed;
+    // A branch rather than a selection: daemons end their lines with a line
+    // feed alone. After the "=": lineFeed > 0.
+    if (line[lineFeed - 1] == '\r') [[unlikely]] {
+        --size;
+    }
+    return {textAt(line, size), first, true, false};
 }
 
 }  // namespace divuroz

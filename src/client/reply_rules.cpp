@@ -16,6 +16,19 @@ namespace divuroz {
 // The reader that ships.
 template Result<> parseReply<QuickValues>(ByteSource& source, const Resolver& resolver);
 
+[[gnu::noinline]] bool passesWireForm(PaddedText value) { return isKeyWire(value); }
+
+[[gnu::noinline]] bool isZeroKeyWire(PaddedText value) {
+    if (value.size() != keyWireSize) return false;
+    // Eight words at once rather than a loop over the digits: a daemon sends
+    // such a line for every peer.
+    const char* const digits = value.reach(keyWireSize);
+    constexpr std::uint64_t zeros = 0x3030303030303030;  // "00000000"
+    std::uint64_t differ = 0;
+    for (std::size_t at = 0; at < keyWireSize; at += sizeof differ) differ |= loadWord(digits + at) ^ zeros;
+    return differ == 0;
+}
+
 Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
     return parseReply<QuickValues>(source, resolver);
 }
@@ -41,6 +54,7 @@ Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
         case Rule::Network:
             if (auto network = parseNetwork(value); !network) return std::move(network.error());
             return std::nullopt;
+        case Rule::Ignored: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -48,7 +62,7 @@ Result<> parseGetReply(ByteSource& source, const Resolver& resolver) {
 // A faulty daemon must not put a key into an error line: a line that starts
 // with the name of a secret key is shown up to that name and the "=" after
 // it, if there is one.
-Error malformedLineFailure(std::string_view line) {
+[[gnu::cold]] Error malformedLineFailure(std::string_view line) {
     for (std::string_view secretKey : {"private_key", "preshared_key"}) {
         if (!line.starts_with(secretKey)) continue;
         std::string shown(secretKey);

@@ -31,7 +31,10 @@ inline bool isPlainInteger(PaddedText text) {
     const char* const p = text.reach(size > blockSize ? 2 * blockSize : blockSize);
     std::uint32_t digits = between(loadBlock(p), '0', '9');
     if (size > blockSize) digits |= between(loadBlock(p + blockSize), '0', '9') << 16;  // rare
-    return (~digits & bitsBelow(size)) == 0;
+    // The digits from the start, as many as the text has at least: the
+    // first that is none is at `size` or later (~digits, 64 bits wide, is
+    // never 0).
+    return static_cast<unsigned>(__builtin_ctzll(~std::uint64_t{digits})) >= size;
 }
 
 // 64 hexadecimal digits: exactly what decodeKeyWire accepts.
@@ -41,34 +44,6 @@ inline bool isKeyWire(PaddedText text) {
     const char* const p = text.reach(keyWireSize);
     return (hexDigits(loadBlock(p)) & hexDigits(loadBlock(p + blockSize)) & hexDigits(loadBlock(p + 2 * blockSize)) &
             hexDigits(loadBlock(p + 3 * blockSize))) == 0xffff;
-}
-
-// A key line in wire form that a quick check matched: its length, line feed
-// included, and where its "=" is; a length of 0 when none matched.
-struct KeyLineMatch {
-    std::size_t length = 0;
-    std::size_t equals = 0;
-    explicit operator bool() const { return length != 0; }
-};
-
-// The key line in wire form that starts `ahead` (the pending lines of a
-// reply), if one does: a key of at most 15 bytes without "=" or line feed,
-// "=", 64 hexadecimal digits and a line feed. Such a line has exactly one
-// "=", so the reply's framing would take the same line, and its value passes
-// the wire-form rule (decodeKeyWire). It starts with the framing's own 32-byte scan, so that the
-// compiler can share the two.
-inline KeyLineMatch matchWireKeyLine(PaddedText ahead) {
-    const char* const p = ahead.reach(scanWidth);
-    const std::uint32_t marks = equalToEither32(p, '\n', '=');
-    const auto equals = static_cast<std::size_t>(std::countr_zero(marks));
-    // One mark at most among the 32 bytes, and that one an "=" within the
-    // first block: the line goes on past them. Most lines have their line
-    // feed among the 32 bytes and are ruled out by the first test.
-    if ((marks & (marks - 1)) != 0 || equals >= blockSize || p[equals] != '=') return {};
-    const std::size_t length = equals + 1 + keyWireSize + 1;
-    if (length > ahead.size() || ahead[length - 1] != '\n') return {};
-    if (!isKeyWire(ahead.from(equals + 1).first(keyWireSize))) return {};
-    return {length, equals};
 }
 
 // Dotted decimal: four numbers up to 255 without leading zeros, joined by
@@ -117,7 +92,8 @@ inline bool isNumberUpTo(PaddedText text, Bound bound) {
     const std::size_t size = text.size();
     if (size - 1 >= bound.digits) return false;  // also when size is 0
     const char* const p = text.reach(blockSize);
-    if ((~between(loadBlock(p), '0', '9') & bitsBelow(size)) != 0) return false;
+    // A block's mask has 16 bits: its complement is never 0.
+    if (static_cast<unsigned>(__builtin_ctz(~between(loadBlock(p), '0', '9'))) < size) return false;
     return size < bound.digits || textOrder(p, size) <= bound.order;
 }
 

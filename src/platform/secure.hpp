@@ -24,4 +24,24 @@ void secureWipe(void* data, std::size_t size);
 // waits. On x86-64 and arm64; elsewhere it does nothing.
 void wipeStackBelow();
 
+// Zeroes the general registers that every function must give back to its
+// caller as it found them (x86-64: rbx and r12-r15; arm64: x19-x28), for a
+// caller whose own work has left copies of a secret in them: the functions
+// it calls next save those registers on the stack, where the copies would
+// stay while such a function waits. Inline, as it must be: it takes effect
+// in the caller's frame, and the compiler keeps nothing of the caller's own
+// in those registers across it. The frame pointer's register is left alone,
+// as a build may reserve it. Elsewhere it does nothing.
+[[gnu::always_inline]] inline void clearPreservedRegisters() {
+#if defined(__x86_64__)
+    __asm__ volatile("xor %%ebx, %%ebx\n\txor %%r12d, %%r12d\n\txor %%r13d, %%r13d\n\txor %%r14d, %%r14d\n\t"
+                     "xor %%r15d, %%r15d" ::
+                         : "rbx", "r12", "r13", "r14", "r15");
+#elif defined(__aarch64__)
+    __asm__ volatile("mov x19, xzr\n\tmov x20, xzr\n\tmov x21, xzr\n\tmov x22, xzr\n\tmov x23, xzr\n\t"
+                     "mov x24, xzr\n\tmov x25, xzr\n\tmov x26, xzr\n\tmov x27, xzr\n\tmov x28, xzr" ::
+                         : "x19", "x20", "x21", "x22", "x23", "x24", "x25", "x26", "x27", "x28");
+#endif
+}
+
 }  // namespace divuroz

@@ -322,40 +322,6 @@ TEST(QuickChecks, WireKeys) {
     }
 }
 
-TEST(QuickChecks, WireKeyLines) {
-    // A key line that the check matches is one that the framing takes with
-    // exactly one "=" where the check says, and whose value decodeKeyWire
-    // accepts.
-    const std::string key = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
-    const struct {
-        std::string pending;  // the pending lines
-        std::size_t length;   // the key line in wire form matched at their start, or 0
-    } cases[] = {
-        {"public_key=" + key + "\nendpoint=192.0.2.1:7\n", 76},
-        {"=" + key + "\n", 66},                                   // an empty key
-        {std::string(15, 'k') + "=" + key + "\n", 81},            // the "=" at the end of the first block
-        {std::string(16, 'k') + "=" + key + "\n", 0},             // ... and past it
-        {"public_key=" + key + "\r\n", 0},                        // a carriage return: the framing's
-        {"public_key=" + key + "=\n", 0},                         // a second "="
-        {"public_key=" + key + "0\n", 0},                         // 65 digits
-        {"public_key=" + key.substr(1) + "\n\n", 0},              // 63 digits
-        {"public_key=" + key.substr(0, 63) + "g\n", 0},           // no digit
-        {"k\n=" + key + "\n", 0},                                 // a line feed first
-        {"errno=0\n" + std::string(100, 'x') + "\n", 0},          // a short line
-        {"public_key" + key + "\n", 0},                           // no "="
-    };
-    for (const auto& c : cases) {
-        const KeyLineMatch line = matchWireKeyLine(doubles::PaddedBuffer(c.pending, '\n').text());
-        EXPECT_EQ(line.length, c.length) << c.pending;
-        if (!line) continue;
-        const std::string_view taken = std::string_view(c.pending).substr(0, line.length);
-        EXPECT_EQ(taken.find('\n'), line.length - 1) << c.pending;
-        EXPECT_EQ(taken.find('='), line.equals) << c.pending;
-        EXPECT_EQ(taken.rfind('='), line.equals) << c.pending;
-        EXPECT_TRUE(decodeKeyWire(taken.substr(line.equals + 1, line.length - line.equals - 2))) << c.pending;
-    }
-}
-
 TEST(QuickChecksDeathTest, ReadingOneByteTooFarStopsACheckedBuild) {
 #if !defined(DIVUROZ_CHECKED)
     GTEST_SKIP() << "a Release build does not check how far the quick checks read (Debug, sanitizer and fuzz "

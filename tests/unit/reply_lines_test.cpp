@@ -76,22 +76,48 @@ TEST(ReplyLines, SplitAsTheRulesSayInEveryShapeAndPiece) {
     }
 }
 
-TEST(ReplyLines, AheadIsThePendingLinesAndAStageAboveMayStepPastThem) {
-    doubles::MemorySource source("first=1\nsecond=2\nthird=3\npartial");
-    LineReader reader(source);
-    ASSERT_TRUE(*reader.fill());
-    PendingLines lines = reader.lines();
-    EXPECT_EQ(lines.ahead().view(), "first=1\nsecond=2\nthird=3\n");
-    lines.stepPast(std::string_view("first=1\nsecond=2\n").size());
-    EXPECT_EQ(lines.ahead().view(), "third=3\n");
-    EXPECT_EQ(lines.next().text.view(), "third=3");
-    EXPECT_TRUE(lines.empty());
-    // The partial line comes once the data has ended, as a last line.
-    ASSERT_TRUE(*reader.fill());
-    lines = reader.lines();
-    EXPECT_EQ(lines.next().text.view(), "partial");
-    EXPECT_TRUE(lines.empty());
-    EXPECT_FALSE(*reader.fill());
+TEST(ReplyLines, TakeALineOfAVouchedValueWithoutScanningIt) {
+    // A line taken with a value vouched for is the line the framing takes
+    // anyway, with exactly one "=" where it says; any other line is taken by
+    // the framing itself, as if nothing had been vouched for.
+    const std::string key = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+    const struct {
+        std::string pending;  // the pending lines
+        bool vouched;         // the first is taken with its value vouched for
+    } cases[] = {
+        {"public_key=" + key + "\nendpoint=192.0.2.1:7\n", true},
+        {"=" + key + "\n", true},                             // an empty key
+        {std::string(15, 'k') + "=" + key + "\n", true},      // the "=" at the end of the first block
+        {std::string(16, 'k') + "=" + key + "\n", false},     // ... and past it
+        {"public_key=" + key + "\r\n", false},                // a carriage return: the framing's
+        {"public_key=" + key + "=\n", false},                 // a second "="
+        {"public_key=" + key + "0\n", false},                 // 65 digits
+        {"public_key=" + key.substr(1) + "\n\n", false},      // 63 digits
+        {"public_key=" + key.substr(0, 63) + "g\n", false},   // no digit: not vouched for
+        {"k\n=" + key + "\n", false},                         // a line feed first
+        {"errno=0\n" + std::string(100, 'x') + "\n", false},  // a short line
+        {"public_key" + key + "\n", false},                   // no "="
+    };
+    // Vouches for 64 bytes that are all hexadecimal digits.
+    auto hex = [](PaddedText value) {
+        return value.view().find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    };
+    for (const auto& c : cases) {
+        doubles::MemorySource source(c.pending);
+        LineReader reader(source);
+        ASSERT_TRUE(*reader.fill());
+        PendingLines lines = reader.lines();
+        const Line line = lines.next<64>(hex);
+        EXPECT_EQ(line.valueVouched, c.vouched) << c.pending;
+        const Framed expected = referenceLines(c.pending).front();
+        EXPECT_EQ((Framed{std::string(line.text.view()), line.equals, line.oneEquals}), expected) << c.pending;
+        // The next line starts where the reference's second one does.
+        const std::vector<Framed> rest = referenceLines(c.pending);
+        if (rest.size() > 1) {
+            const Line second = lines.next();
+            EXPECT_EQ((Framed{std::string(second.text.view()), second.equals, second.oneEquals}), rest[1]) << c.pending;
+        }
+    }
 }
 
 TEST(ReplyLines, LeaveTheirBufferWipedWhenTheReaderEnds) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/reply_lines.hpp"
+#include "client/reply_reader.hpp"
 #include "client/reply_rules.hpp"
 #include "memory_source.hpp"
 

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/contract.hpp"
+
 #if defined(DIVUROZ_SCAN_PORTABLE)
 #include "platform/scan/word.hpp"
 #define DIVUROZ_SCAN_KERNEL word
@@ -56,6 +58,14 @@ inline constexpr std::size_t blockSize = 16;
 // Bits 0 to n - 1 set, for n up to 64: the bits of the first n bytes of a
 // mask.
 constexpr std::uint64_t bitsBelow(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+
+// Where the lowest set bit of a mask that has one is. std::countr_zero
+// must also answer 0, which costs a test and a branch where the machine's
+// instruction leaves that case undefined (bsf on x86-64 before BMI).
+inline std::size_t lowestBit(std::uint32_t nonZero) {
+    DIVUROZ_EXPECTS(nonZero != 0);
+    return static_cast<unsigned>(__builtin_ctz(nonZero));  // unsigned: no sign to extend
+}
 
 // The first `size` (1 to 8) of the eight readable bytes at p as a number
 // whose most significant byte is the first: such numbers are in the order of

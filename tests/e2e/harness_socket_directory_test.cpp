@@ -34,7 +34,7 @@ Found look(const std::string& path) {
     Found found;
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return found;
-    found = {true, S_ISDIR(status.st_mode), status.st_mode & 07777, status.st_ino, ""};
+    found = {true, S_ISDIR(status.st_mode), static_cast<mode_t>(status.st_mode & 07777), status.st_ino, ""};
     if (!found.directory) return found;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());

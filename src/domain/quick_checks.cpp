@@ -113,7 +113,7 @@ std::size_t plainIPv6Length(PaddedText text) {
     const std::uint64_t inText = bitsBelow(size);
     hexBits &= inText;
     colonBits &= inText;
-    const auto length = static_cast<unsigned>(std::countr_zero(~(hexBits | colonBits)));
+    const std::size_t length = lowestBit(~(hexBits | colonBits));  // bits 48 to 63 are clear
     if (length > ipv6TextMax) return 0;
     const std::uint64_t address = bitsBelow(length);
     const std::uint64_t digits = hexBits & address, colons = colonBits & address;

@@ -34,7 +34,7 @@ inline bool isPlainInteger(PaddedText text) {
     // The digits from the start, as many as the text has at least: the
     // first that is none is at `size` or later (~digits, 64 bits wide, is
     // never 0).
-    return static_cast<unsigned>(__builtin_ctzll(~std::uint64_t{digits})) >= size;
+    return lowestBit(~std::uint64_t{digits}) >= size;
 }
 
 // 64 hexadecimal digits: exactly what decodeKeyWire accepts.
@@ -93,7 +93,7 @@ inline bool isNumberUpTo(PaddedText text, Bound bound) {
     if (size - 1 >= bound.digits) return false;  // also when size is 0
     const char* const p = text.reach(blockSize);
     // A block's mask has 16 bits: its complement is never 0.
-    if (static_cast<unsigned>(__builtin_ctz(~between(loadBlock(p), '0', '9'))) < size) return false;
+    if (lowestBit(~between(loadBlock(p), '0', '9')) < size) return false;
     return size < bound.digits || textOrder(p, size) <= bound.order;
 }
 

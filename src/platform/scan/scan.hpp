@@ -61,10 +61,29 @@ constexpr std::uint64_t bitsBelow(std::size_t n) { return n >= 64 ? ~std::uint64
 
 // Where the lowest set bit of a mask that has one is. std::countr_zero
 // must also answer 0, which costs a test and a branch where the machine's
-// instruction leaves that case undefined (bsf on x86-64 before BMI).
+// instruction leaves that case undefined (bsf on x86-64 before BMI). On
+// x86-64, g++ also extends the builtin's int to 64 bits once more after the
+// instruction that has extended it already, on every use as an index or a
+// size; bsf written out leaves its 64-bit result as it is.
 inline std::size_t lowestBit(std::uint32_t nonZero) {
     DIVUROZ_EXPECTS(nonZero != 0);
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    std::size_t at;  // written as 32 bits, which clears the upper 32
+    __asm__("bsf %k1, %k0" : "=r"(at) : "rm"(nonZero) : "cc");
+    return at;
+#else
     return static_cast<unsigned>(__builtin_ctz(nonZero));  // unsigned: no sign to extend
+#endif
+}
+inline std::size_t lowestBit(std::uint64_t nonZero) {
+    DIVUROZ_EXPECTS(nonZero != 0);
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    std::size_t at;
+    __asm__("bsf %1, %0" : "=r"(at) : "rm"(nonZero) : "cc");
+    return at;
+#else
+    return static_cast<unsigned>(__builtin_ctzll(nonZero));
+#endif
 }
 
 // The first `size` (1 to 8) of the eight readable bytes at p as a number

@@ -183,11 +183,12 @@ void checkScan(std::string_view text) {
         check(divuroz::equalTo(block, ':') == colons && divuroz::scan::word::equalTo(words, ':') == colons,
               "every colon is found", shown);
         // The block against the next one as its bounds.
-        std::uint32_t over = 0, under = 0;
+        std::uint32_t over = 0, under = 0, same = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const auto b = static_cast<unsigned char>(window[i]), l = static_cast<unsigned char>(window[n + i]);
             if (b > l) over |= std::uint32_t{1} << i;
             if (b < l) under |= std::uint32_t{1} << i;
+            if (b == l) same |= std::uint32_t{1} << i;
         }
         const divuroz::Block bounds = divuroz::loadBlock(window + n);
         const auto wordBounds = divuroz::scan::word::loadBlock(window + n);
@@ -195,6 +196,8 @@ void checkScan(std::string_view text) {
               "the bytes above their bounds are found", shown);
         check(divuroz::below(block, bounds) == under && divuroz::scan::word::below(words, wordBounds) == under,
               "the bytes below their bounds are found", shown);
+        check(divuroz::sameAs(block, bounds) == same && divuroz::scan::word::sameAs(words, wordBounds) == same,
+              "the bytes equal to their bounds are found", shown);
         if (offset >= 64) break;  // enough offsets for long inputs
     }
 }

@@ -17,18 +17,19 @@ namespace {
 // four numbers (one to three): 81 forms, each known by the bits of its dots
 // and of the byte that ends it. Beside its key, each form holds the bounds
 // that its digits must keep as blocks of bytes, which the kernels compare
-// with the text's block at once.
-struct alignas(blockSize) IPv4Form {
-    std::uint32_t key = 0;  // 0: no form
-    std::uint32_t length = 0;
-    // The second and third digits of its three-digit numbers.
-    std::uint32_t second = 0, third = 0;
+// with the text's block at once. 64 bytes each, so that a form's place is
+// its index shifted.
+struct alignas(64) IPv4Form {
     // Each byte at least this: "1" where a number of two or three digits
     // starts, none of which may start with "0"; 0 elsewhere.
     char least[blockSize] = {};
     // "255" over each three-digit number, which must be no more in the order
     // of texts; 0xff elsewhere.
     char most[blockSize] = {};
+    std::uint32_t key = 0;  // 0: no form
+    std::uint32_t length = 0;
+    // The first, second and third digits of its three-digit numbers.
+    std::uint32_t first = 0, second = 0, third = 0;
 };
 
 // The forms by a hash of their keys: the top byte of the product of the key
@@ -37,8 +38,8 @@ struct alignas(blockSize) IPv4Form {
 inline constexpr std::uint32_t ipv4FormHash = 0x86e5b70d;
 
 struct IPv4Forms {
+    IPv4Form forms[82] = {};  // at the start, so that a form's place is its index shifted
     std::uint8_t slots[256] = {};
-    IPv4Form forms[82] = {};
     bool collide = false;
 };
 
@@ -55,6 +56,7 @@ consteval IPv4Forms makeIPv4Forms() {
             if (digits == 3) {
                 form.most[at] = '2';
                 form.most[at + 1] = form.most[at + 2] = '5';
+                form.first |= std::uint32_t{1} << at;
                 form.second |= std::uint32_t{1} << (at + 1);
                 form.third |= std::uint32_t{1} << (at + 2);
             }
@@ -75,26 +77,33 @@ consteval IPv4Forms makeIPv4Forms() {
 constexpr IPv4Forms ipv4Forms = makeIPv4Forms();
 static_assert(!ipv4Forms.collide, "each form of an IPv4 address has a slot of its own");
 
+// The bit of the first byte past a text of `size` bytes in a block's mask of
+// 32 bits, or of byte 16 where the text reaches beyond the block.
+inline std::uint32_t firstPast(std::size_t size) { return std::uint32_t{1} << (size < blockSize ? size : blockSize); }
+
 }  // namespace
 
 std::size_t plainIPv4Length(PaddedText text) {
+    const std::size_t size = text.size();
     const Block block = loadBlock(text.reach(blockSize));
-    const auto inText = static_cast<std::uint32_t>(bitsBelow(text.size()));
     const std::uint32_t dots = equalTo(block, '.');
     // Where the address may end: the bytes that are neither digit nor dot,
-    // and those past the text. Its key is its dots up to the first of them,
-    // and that one; when all 16 bytes are digits and dots, no form has the
-    // key, whose end is past the block.
-    const std::uint32_t ends = ~((between(block, '0', '9') | dots) & inText);
+    // and the first past the text (beyond the block, the mask's upper bits
+    // are all set). Its key is its dots up to the first of them, and that
+    // one; when all 16 bytes are digits and dots, no form has the key, whose
+    // end is past the block.
+    const std::uint32_t ends = ~(between(block, '0', '9') | dots) | firstPast(size);
     const std::uint32_t key = (dots | ends) & (ends ^ (ends - 1));
     const IPv4Form& form = ipv4Forms.forms[ipv4Forms.slots[key * ipv4FormHash >> 24]];
     if (form.key != key || below(block, loadBlock(form.least)) != 0) return 0;
     // A three-digit number is above "255" where one of its digits is above
-    // the bound's and none before it in the number is below the bound's.
+    // the bound's and those before it in the number equal the bound's: its
+    // first digit, its second after an equal first, its third after an
+    // equal first and second.
     const Block most = loadBlock(form.most);
-    const std::uint32_t over = above(block, most), under = below(block, most);
-    const std::uint32_t decided = (under << 1 & (form.second | form.third)) | (under << 2 & form.third);
-    return (over & ~decided) == 0 ? form.length : 0;
+    const std::uint32_t over = above(block, most), same = sameAs(block, most);
+    const std::uint32_t deciding = form.first | (same << 1 & (form.second | (same << 2 & form.third)));
+    return (over & deciding) == 0 ? form.length : 0;
 }
 
 std::size_t plainIPv6Length(PaddedText text) {

@@ -74,12 +74,12 @@ TEST(ByteClasses, MatchEveryByteInBothForms) {
     }
 }
 
-TEST(ByteOrder, AboveAndBelowEveryPairOfBytesInBothForms) {
+TEST(ByteOrder, AboveBelowAndSameForEveryPairOfBytesInBothForms) {
     // Every pair of byte values, a block's and a bound's, at every place.
     char bytes[blockSize], bound[blockSize];
     for (int value = 0; value < 256; ++value) {
         for (int limit = 0; limit < 256; ++limit) {
-            std::uint32_t over = 0, under = 0;
+            std::uint32_t over = 0, under = 0, same = 0;
             for (std::size_t i = 0; i < blockSize; ++i) {
                 const auto b = static_cast<unsigned char>(value + 17 * i),
                            l = static_cast<unsigned char>(limit + 31 * i);
@@ -87,11 +87,14 @@ TEST(ByteOrder, AboveAndBelowEveryPairOfBytesInBothForms) {
                 bound[i] = static_cast<char>(l);
                 if (b > l) over |= std::uint32_t{1} << i;
                 if (b < l) under |= std::uint32_t{1} << i;
+                if (b == l) same |= std::uint32_t{1} << i;
             }
             EXPECT_EQ(above(loadBlock(bytes), loadBlock(bound)), over);
             EXPECT_EQ(below(loadBlock(bytes), loadBlock(bound)), under);
             EXPECT_EQ(scan::word::above(scan::word::loadBlock(bytes), scan::word::loadBlock(bound)), over);
             EXPECT_EQ(scan::word::below(scan::word::loadBlock(bytes), scan::word::loadBlock(bound)), under);
+            EXPECT_EQ(sameAs(loadBlock(bytes), loadBlock(bound)), same);
+            EXPECT_EQ(scan::word::sameAs(scan::word::loadBlock(bytes), scan::word::loadBlock(bound)), same);
             if (HasFailure()) return;
         }
     }

@@ -50,4 +50,6 @@ inline std::uint32_t above(Block b, Block bound) { return bitsOf(vcgtq_u8(b.byte
 
 inline std::uint32_t below(Block b, Block bound) { return bitsOf(vcltq_u8(b.bytes, bound.bytes)); }
 
+inline std::uint32_t sameAs(Block b, Block bound) { return bitsOf(vceqq_u8(b.bytes, bound.bytes)); }
+
 }  // namespace divuroz::scan::neon

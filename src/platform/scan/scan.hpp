@@ -15,6 +15,7 @@
 //   above(b, bound)           the bytes above the byte of the block `bound`
 //                             at the same place, both read as unsigned
 //   below(b, bound)           the bytes below it
+//   sameAs(b, bound)          the bytes equal to it
 #pragma once
 
 #include <bit>
@@ -52,6 +53,7 @@ using scan::kernel::equalTo;
 using scan::kernel::equalToEither;
 using scan::kernel::hexDigits;
 using scan::kernel::loadBlock;
+using scan::kernel::sameAs;
 
 inline constexpr std::size_t blockSize = 16;
 

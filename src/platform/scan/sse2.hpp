@@ -46,4 +46,6 @@ inline std::uint32_t above(Block b, Block bound) {
 
 inline std::uint32_t below(Block b, Block bound) { return above(bound, b); }
 
+inline std::uint32_t sameAs(Block b, Block bound) { return bitsOf(_mm_cmpeq_epi8(b.bytes, bound.bytes)); }
+
 }  // namespace divuroz::scan::sse2

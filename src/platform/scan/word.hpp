@@ -75,4 +75,13 @@ inline std::uint32_t above(Block b, Block bound) {
 
 inline std::uint32_t below(Block b, Block bound) { return above(bound, b); }
 
+// The high bit of each byte of w set exactly when the byte is 0: adding 0x7f
+// to its low seven bits sets its high bit unless they are all clear, and
+// never carries into the next byte.
+inline std::uint64_t zeroBytes(std::uint64_t w) { return ~(((w & low7) + low7) | w) & high1; }
+
+inline std::uint32_t sameAs(Block b, Block bound) {
+    return highBits(zeroBytes(b.low ^ bound.low)) | highBits(zeroBytes(b.high ^ bound.high)) << 8;
+}
+
 }  // namespace divuroz::scan::word

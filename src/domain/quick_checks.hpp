@@ -27,14 +27,16 @@ inline bool isPlainZero(PaddedText text) { return text.size() == 1 && text[0] ==
 // needs no test.
 inline bool isPlainInteger(PaddedText text) {
     const std::size_t size = text.size();
-    if (size - 1 >= 18) return false;  // also when size is 0
-    const char* const p = text.reach(size > blockSize ? 2 * blockSize : blockSize);
-    std::uint32_t digits = between(loadBlock(p), '0', '9');
-    if (size > blockSize) digits |= between(loadBlock(p + blockSize), '0', '9') << 16;  // rare
-    // The digits from the start, as many as the text has at least: the
-    // first that is none is at `size` or later (~digits, 64 bits wide, is
-    // never 0).
-    return lowestBit(~std::uint64_t{digits}) >= size;
+    // The digits at the start of the first block, up to the first byte that
+    // is none (a block's mask has 16 bits: its complement is never 0). A
+    // text of 1 to 16 bytes passes where they are as many as its bytes at
+    // least; size - 1 wraps around for an empty one. One compare does it.
+    const std::size_t leading = lowestBit(~between(loadBlock(text.reach(blockSize)), '0', '9'));
+    if (size - 1 < leading) return true;
+    // 17 or 18 bytes (rare): 16 digits, then the rest in the next block.
+    if (size - 1 - blockSize >= 2 || leading != blockSize) return false;
+    const char* const next = text.reach(2 * blockSize) + blockSize;
+    return lowestBit(~between(loadBlock(next), '0', '9')) >= size - blockSize;
 }
 
 // 64 hexadecimal digits: exactly what decodeKeyWire accepts.

@@ -189,15 +189,17 @@ template <class Values>
     LineReader reader(source);
     bool peerLevel = false;
     std::optional<Error> recorded;
-    // After the first failure, values are no longer examined.
+    // After the first failure, values are no longer examined by the exact
+    // rules. The quick checks, which have no effect but their answer, run
+    // before that is asked: most values pass them.
     auto checkValue = [&](Rule rule, PaddedText value) {
-        if (recorded || rule == Rule::Ignored) return;
+        if (rule == Rule::Ignored) return;
         if constexpr (Values::quick) {
             if (passesQuickly(rule, value)) [[likely]] {
                 return;
             }
         }
-        recorded = exactFailure(rule, value.view(), resolver);
+        if (!recorded) recorded = exactFailure(rule, value.view(), resolver);
     };
     // The quick path of a key line in wire form: the framing hands its 64
     // digits to the quick check and, where they pass, takes the line

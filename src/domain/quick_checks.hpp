@@ -121,12 +121,18 @@ inline bool isPlainEndpoint(PaddedText text) {
 // at most two or three decimal digits: parseNetwork accepts it.
 inline bool isPlainNetwork(PaddedText text) {
     const std::size_t size = text.size();
+    // The address's length, then "/" and the prefix length after it.
+    auto prefixUpTo = [&](std::size_t address, Bound bound) {
+        if (address == 0 || address >= size || text[address] != '/') return false;
+        return isNumberUpTo(text.from(address + 1), bound);
+    };
     // IPv4 when one of the second to fourth bytes is a dot, as in every
-    // plain IPv4 address and in no plain IPv6 one.
-    const bool ipv4 = size >= 4 && (text[1] == '.' || text[2] == '.' || text[3] == '.');
-    const std::size_t address = ipv4 ? plainIPv4Length(text) : plainIPv6Length(text);
-    if (address == 0 || address >= size || text[address] != '/') return false;
-    return isNumberUpTo(text.from(address + 1), ipv4 ? Bound("32") : Bound("128"));
+    // plain IPv4 address and in no plain IPv6 one. Each family has a path of
+    // its own, with its bound known there.
+    if (size >= 4 && (text[1] == '.' || text[2] == '.' || text[3] == '.')) {
+        return prefixUpTo(plainIPv4Length(text), Bound("32"));
+    }
+    return prefixUpTo(plainIPv6Length(text), Bound("128"));
 }
 
 }  // namespace divuroz

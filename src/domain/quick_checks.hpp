@@ -96,7 +96,9 @@ inline bool isNumberUpTo(PaddedText text, Bound bound) {
     const char* const p = text.reach(blockSize);
     // A block's mask has 16 bits: its complement is never 0.
     if (lowestBit(~between(loadBlock(p), '0', '9')) < size) return false;
-    return size < bound.digits || textOrder(p, size) <= bound.order;
+    // Of as many digits as the bound, where size is bound.digits: a
+    // constant shift.
+    return size < bound.digits || textOrder(p, bound.digits) <= bound.order;
 }
 
 // Empty, or a plain IPv4 address or a bracketed plain IPv6 address, a colon,

@@ -119,12 +119,14 @@ std::size_t plainIPv6Length(PaddedText text) {
         hexBits |= std::uint64_t{hexDigits(last)} << 32;
         colonBits |= std::uint64_t{equalTo(last, ':')} << 32;
     }
-    const std::uint64_t inText = bitsBelow(size);
-    hexBits &= inText;
-    colonBits &= inText;
-    const std::size_t length = lowestBit(~(hexBits | colonBits));  // bits 48 to 63 are clear
+    // Where the address may end: the bytes that are neither digit nor
+    // colon, and the first past the text (or byte 48, past the blocks). The
+    // address is the bytes before the first of them.
+    const std::uint64_t ends = ~(hexBits | colonBits) | std::uint64_t{1}
+                                                            << (size < 3 * blockSize ? size : 3 * blockSize);
+    const std::size_t length = lowestBit(ends);
     if (length > ipv6TextMax) return 0;
-    const std::uint64_t address = bitsBelow(length);
+    const std::uint64_t address = (ends - 1) & ~ends;
     const std::uint64_t digits = hexBits & address, colons = colonBits & address;
 
     // "::" where a colon follows a colon; there may be one, and no ":::".

@@ -18,11 +18,12 @@ inline Block loadBlock(const char* p) { return {_mm_loadu_si128(reinterpret_cast
 
 inline std::uint32_t bitsOf(__m128i matched) { return static_cast<std::uint32_t>(_mm_movemask_epi8(matched)); }
 
-// All ones in each byte that lies in [lo, hi], unsigned: once lo is taken
-// away, subtracting hi - lo with saturation leaves zero exactly there.
+// All ones in each byte that lies in [lo, hi], unsigned, both below 0x80:
+// moved by 0x80 - lo, those bytes are the hi - lo + 1 lowest of the signed
+// bytes, -128 to hi - lo - 128, which one signed compare finds.
 inline __m128i inRange(__m128i bytes, char lo, char hi) {
-    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(lo));
-    return _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(hi - lo))), _mm_setzero_si128());
+    const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+    return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi - lo - 127)), moved);
 }
 
 inline std::uint32_t equalTo(Block b, char c) { return bitsOf(_mm_cmpeq_epi8(b.bytes, _mm_set1_epi8(c))); }

@@ -38,16 +38,16 @@
 set -euo pipefail
 
 # The goal of (d): the parser's instructions per byte of the 100 MiB
-# fakestream reply at the commit named (435,560,972 for its 104,857,897
-# bytes: 4.153821, rounded up; 4.46118 before the framer took a line by one
-# scan and the routing compared words, at 491d97e), for a Release build by
-# g++ 12.2 on x86-64, which is what bench/run.sh builds on Debian 12;
-# another compiler counts differently. The count is the same in every run,
-# so any count above the goal misses. Replies of other sizes (BENCH_BIG) mix
-# their lines a little differently and count otherwise: for them the figure
-# is INFO.
-PARSER_GOAL_PER_BYTE=4.15383
-PARSER_GOAL_COMMIT=ce1e94c
+# fakestream reply at the commit named (369,608,441 for its 104,857,897
+# bytes: 3.524851, rounded up; 3.91972 before the integer, network and IPv4
+# checks took fewer steps and a line's marks were found by bsf written out,
+# at c55226a; 4.15383 at ce1e94c), for a Release build by g++ 12.2 on
+# x86-64, which is what bench/run.sh builds on Debian 12; another compiler
+# counts differently. The count is the same in every run, so any count above
+# the goal misses. Replies of other sizes (BENCH_BIG) mix their lines a
+# little differently and count otherwise: for them the figure is INFO.
+PARSER_GOAL_PER_BYTE=3.52486
+PARSER_GOAL_COMMIT=97489d9
 PARSER_GOAL_BYTES=104857897
 # The aim: this share of the goal (20 % fewer instructions).
 PARSER_AIM_SHARE=0.8

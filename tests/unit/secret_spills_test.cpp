@@ -149,8 +149,9 @@ private:
                 const std::string_view window = secret.substr(at, windowSize);
                 const std::string_view stack(reinterpret_cast<const char*>(stack_.data()), stackSize);
                 if (const std::size_t where = stack.find(window); where != std::string_view::npos) {
-                    const auto below = static_cast<std::ptrdiff_t>(depthBelowRead) - static_cast<std::ptrdiff_t>(where);
-                    found_ = "on the stack, " + std::to_string(below) + " bytes below the read's stack pointer";
+                    const auto from = static_cast<std::ptrdiff_t>(where) - static_cast<std::ptrdiff_t>(depthBelowRead);
+                    found_ = "on the stack at the read's stack pointer " + std::string(from < 0 ? "" : "+") +
+                             std::to_string(from);
                 }
                 const std::string_view buffer(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
                 if (const std::size_t where = buffer.find(window); where != std::string_view::npos) {

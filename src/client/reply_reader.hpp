@@ -179,6 +179,20 @@ std::optional<Error> exactFailure(Rule rule, std::string_view value, const Resol
 // name of a key that holds a secret.
 Error malformedLineFailure(std::string_view line);
 
+// The arm of the reader's loop that takes a routed line is inlined into the
+// loop, as wipeLine is: the wipe of a secret line starts below the frame that
+// it is inlined into. Called out of line, the arm would wipe below its own
+// frame only, which may lie over the copies that the loop's calls (the
+// vouching for a value among them) left, and clear registers that it then
+// restores. An optimising build inlines it unasked; the builds that check the
+// code's expectations (Debug, sanitizers), where compilers call it, are told
+// to. Telling an optimising build too would move its code for nothing.
+#if defined(DIVUROZ_CHECKED)
+#define DIVUROZ_INLINE_ARM __attribute__((always_inline))
+#else
+#define DIVUROZ_INLINE_ARM
+#endif
+
 // The reader of a reply, checking values as Values says: the loop over the
 // lines, which splits each at its only "=", routes it by its key and checks
 // its value. Kept out of line, so that each reader is one function of its
@@ -220,7 +234,7 @@ template <class Values>
             }
             const PaddedText value = line.text.from(line.equals + 1);
             const bool vouched = line.valueVouched;
-            route(line.text.first(line.equals), peerLevel, [&](Rule rule, bool secret = false) {
+            route(line.text.first(line.equals), peerLevel, [&](Rule rule, bool secret = false) DIVUROZ_INLINE_ARM {
                 // A vouched value has passed the wire-form rule already.
                 if (rule != Rule::WireKey || !vouched) checkValue(rule, value);
                 // The daemon's secrets are gone from the buffer before the

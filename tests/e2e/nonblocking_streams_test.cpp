@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // Hostile callers: standard streams handed over in non-blocking mode.
 // linux/error_line_test.cpp has hostile daemons' messages, and
-// linux/key_in_memory_test.cpp the private key's copies in memory.
+// linux/waiting_points_test.cpp the private key's copies in memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

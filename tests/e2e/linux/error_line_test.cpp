@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // Hostile daemons and names: messages that carry control bytes from outside
 // the tool still make one error line. nonblocking_streams_test.cpp has the
-// hostile callers, key_in_memory_test.cpp the private key's copies.
+// hostile callers, waiting_points_test.cpp the private key's copies.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

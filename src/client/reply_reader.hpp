@@ -10,10 +10,8 @@
 // includes reply_rules.hpp.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -42,14 +40,6 @@ struct QuickValues {
 struct ExactValues {
     static constexpr bool quick = false;
 };
-
-// The 8 bytes at p as a little-endian word: byte i in bits 8i to 8i + 7.
-inline std::uint64_t loadWord(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
-    return word;
-}
 
 // A key's name as routing compares it: its length and the little-endian
 // words of its bytes at 0, 8 and 16 and of its last 8, those past its end
@@ -90,16 +80,16 @@ template <class Check>
     // Every key is followed by its line's "=" and the rest of the buffer: 8
     // bytes from any place in it are readable.
     const char* const k = key.reach(8);
-    const std::uint64_t first = loadWord(k);
+    const std::uint64_t first = littleEndianWord(k);
     // Whether the key is `name`, whose length it has.
     auto is = [&](KeyName name) {
         const std::size_t size = name.size;
         if (size < 8) return (first & ((std::uint64_t{1} << (8 * size)) - 1)) == name.words[0];
         if (first != name.words[0]) return false;
-        const bool last = loadWord(key.reach(size) + size - 8) == name.words[3];
+        const bool last = littleEndianWord(key.reach(size) + size - 8) == name.words[3];
         if (size <= 16) return last;
-        if (loadWord(k + 8) != name.words[1]) return false;
-        return last && (size <= 24 || loadWord(k + 16) == name.words[2]);
+        if (littleEndianWord(k + 8) != name.words[1]) return false;
+        return last && (size <= 24 || littleEndianWord(k + 16) == name.words[2]);
     };
     switch (key.size()) {
         case 5:

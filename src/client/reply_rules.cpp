@@ -25,7 +25,7 @@ template Result<> parseReply<QuickValues>(ByteSource& source, const Resolver& re
     const char* const digits = value.reach(keyWireSize);
     constexpr std::uint64_t zeros = 0x3030303030303030;  // "00000000"
     std::uint64_t differ = 0;
-    for (std::size_t at = 0; at < keyWireSize; at += sizeof differ) differ |= loadWord(digits + at) ^ zeros;
+    for (std::size_t at = 0; at < keyWireSize; at += sizeof differ) differ |= littleEndianWord(digits + at) ^ zeros;
     return differ == 0;
 }
 

@@ -23,6 +23,6 @@ struct DirectoryEntry {
 // more than its reading. An entry that disappears while its type is being
 // determined is left out. Failures: "open PATH: reason" or
 // "readdirent PATH: reason", with the errno.
-Result<std::vector<DirectoryEntry>> listDirectory(const char* path, std::string_view prefix = {});
+Result<std::vector<DirectoryEntry>> listDirectory(const char* path, std::string_view prefix);
 
 }  // namespace divuroz

@@ -3,9 +3,9 @@
 // Reads and writes on descriptors: the standard streams, the key file and
 // the connections to daemons, all through the one loop below. Each clears
 // the vector registers before it can wait (platform/vector_registers.hpp).
-// Every call blocks until it is done: it is retried on EINTR and, since the caller may
-// have handed over a descriptor in non-blocking mode (whose flags are shared
-// and so are left alone), waits for readiness on EAGAIN.
+// Every call blocks until it is done: it is retried on EINTR and, since the
+// caller may have handed over a descriptor in non-blocking mode (whose flags
+// are shared and so are left alone), waits for readiness on EAGAIN.
 #pragma once
 
 #include <sys/types.h>

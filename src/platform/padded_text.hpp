@@ -7,7 +7,10 @@
 // checked builds it carries how many bytes may be read from its start.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/contract.hpp"
@@ -17,6 +20,15 @@ namespace divuroz {
 // How many readable bytes padded storage keeps after its data: as far as any
 // check reads past the end of a text.
 inline constexpr std::size_t textPadding = 64;
+
+// The eight readable bytes at p as a word, byte i of the text in bits 8i to
+// 8i + 7 on any machine: how word-wide checks read a text.
+inline std::uint64_t littleEndianWord(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+    return w;
+}
 
 class PaddedText {
 public:

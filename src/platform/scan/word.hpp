@@ -6,20 +6,11 @@
 // model of the others.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "platform/padded_text.hpp"
 
 namespace divuroz::scan::word {
-
-// The eight bytes at p as a word, byte i of the text in bits 8i to 8i + 7 on
-// any machine.
-inline std::uint64_t littleEndianWord(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
-    return w;
-}
 
 struct Block {
     std::uint64_t low, high;  // bytes 0 to 7 and 8 to 15
